@@ -1,0 +1,49 @@
+#include "BiquadCoefficients.h"
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+BiquadCoefficients makePeakingEq (double sampleRate, double frequencyHz, double q, double gainDb) noexcept
+{
+    const auto A = std::pow (10.0, gainDb / 40.0);
+    const auto w0 = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const auto alpha = std::sin (w0) / (2.0 * q);
+    const auto cosW0 = std::cos (w0);
+    const auto a0 = 1.0 + alpha / A;
+
+    BiquadCoefficients c;
+    c.b0 = (1.0 + alpha * A) / a0;
+    c.b1 = -2.0 * cosW0 / a0;
+    c.b2 = (1.0 - alpha * A) / a0;
+    c.a1 = -2.0 * cosW0 / a0;
+    c.a2 = (1.0 - alpha / A) / a0;
+    return c;
+}
+
+BiquadCoefficients makeHighPass (double sampleRate, double frequencyHz, double q) noexcept
+{
+    const auto w0 = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const auto alpha = std::sin (w0) / (2.0 * q);
+    const auto cosW0 = std::cos (w0);
+    const auto a0 = 1.0 + alpha;
+
+    BiquadCoefficients c;
+    c.b0 = (1.0 + cosW0) / 2.0 / a0;
+    c.b1 = -(1.0 + cosW0) / a0;
+    c.b2 = c.b0;
+    c.a1 = -2.0 * cosW0 / a0;
+    c.a2 = (1.0 - alpha) / a0;
+    return c;
+}
+
+double biquadMagnitudeDb (const BiquadCoefficients& c, double sampleRate, double frequencyHz) noexcept
+{
+    const auto w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const auto z1 = std::polar (1.0, -w);
+    const auto z2 = std::polar (1.0, -2.0 * w);
+    const auto numerator = c.b0 + c.b1 * z1 + c.b2 * z2;
+    const auto denominator = 1.0 + c.a1 * z1 + c.a2 * z2;
+    const auto h = numerator / denominator;
+    return 20.0 * std::log10 (std::hypot (h.real(), h.imag()));
+}

@@ -1,0 +1,215 @@
+#include "ZeqDefeedbackProcessor.h"
+
+#include "FixedNotchText.h"
+#include "UiZoom.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType { "PARAMS" };
+const juce::Identifier stateVersionKey { "stateVersion" };
+const juce::Identifier fixedNotchesKey { "fixedNotches" };
+const juce::Identifier uiZoomKey { "uiZoom" };
+const juce::Identifier paramElementType { "PARAM" };
+const juce::Identifier paramIdKey { "id" };
+const juce::Identifier paramValueKey { "value" };
+
+constexpr int stateVersion = 1;
+
+// The switches go off and the sensitivity back to "Medium" whenever the desktop
+// program restores a state: a show must never start bypassed, muted or ringing out.
+const char* const desktopResetSwitches[] = { "ringout", "lockFixed", "bypass", "mute" };
+constexpr int desktopSensitivityIndex = 1;
+
+bool isOn (const std::atomic<float>* rawValue) noexcept
+{
+    return rawValue->load() > 0.5f;
+}
+
+/** A stored parameter value that is no finite number is replaced by the parameter's
+    current value, so a damaged state never drives a parameter out of its range. */
+void replaceUnusableValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramElementType))
+            continue;
+
+        const auto id = child.getProperty (paramIdKey).toString();
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
+        if (parameter == nullptr || ! child.hasProperty (paramValueKey))
+            continue;
+
+        const auto& stored = child.getProperty (paramValueKey);
+        const auto text = stored.toString().trim();
+        const bool numeric = stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool()
+                          || (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE"));
+        const double value = numeric ? static_cast<double> (stored) : std::nan ("");
+
+        if (! std::isfinite (value))
+            child.setProperty (paramValueKey, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
+}
+} // namespace
+
+ZeqDefeedbackProcessor::ZeqDefeedbackProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      analysisThread (engine)
+{
+    strengthValue = parameters.getRawParameterValue ("strength");
+    sensitivityValue = parameters.getRawParameterValue ("sensitivity");
+    noiseValue = parameters.getRawParameterValue ("noise");
+    ringoutValue = parameters.getRawParameterValue ("ringout");
+    lockFixedValue = parameters.getRawParameterValue ("lockFixed");
+    bypassValue = parameters.getRawParameterValue ("bypass");
+    muteValue = parameters.getRawParameterValue ("mute");
+}
+
+ZeqDefeedbackProcessor::~ZeqDefeedbackProcessor()
+{
+    analysisThread.stopThread (threadStopTimeoutMs);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout ZeqDefeedbackProcessor::createParameterLayout()
+{
+    using namespace juce;
+    AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "strength", 1 }, "Strength",
+                                                       NormalisableRange<float> (0.0f, 100.0f, 1.0f, 1.0f), 60.0f,
+                                                       AudioParameterFloatAttributes().withLabel ("%")));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "sensitivity", 1 }, "Sensitivity",
+                                                        StringArray { "Low", "Medium", "High" }, 1));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "noise", 1 }, "Noise",
+                                                       NormalisableRange<float> (-15.0f, 0.0f, 0.5f, 1.0f), 0.0f,
+                                                       AudioParameterFloatAttributes().withLabel ("dB")));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "ringout", 1 }, "Ring-out", false));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "lockFixed", 1 }, "Lock fixed", false));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "bypass", 1 }, "Bypass", false));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "mute", 1 }, "Mute", false));
+    return layout;
+}
+
+const juce::String ZeqDefeedbackProcessor::getName() const
+{
+    return "Zeq Quellor";
+}
+
+void ZeqDefeedbackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    analysisThread.stopThread (threadStopTimeoutMs);
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
+    setLatencySamples (0);
+    analysisThread.startThread();
+}
+
+void ZeqDefeedbackProcessor::releaseResources()
+{
+    analysisThread.stopThread (threadStopTimeoutMs);
+}
+
+void ZeqDefeedbackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    EngineSettings settings;
+    settings.strength = static_cast<double> (strengthValue->load()) / 100.0;
+    settings.sensitivity = static_cast<int32_t> (sensitivityValue->load());
+    settings.noiseDb = static_cast<double> (noiseValue->load());
+    settings.ringout = isOn (ringoutValue);
+    settings.lockFixed = isOn (lockFixedValue);
+    settings.bypass = isOn (bypassValue);
+    settings.mute = isOn (muteValue);
+    engine.setSettings (settings);
+
+    const int numSamples = buffer.getNumSamples();
+    const int m = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+
+    for (int channel = std::max (m, 0); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (m >= 1)
+        engine.process (buffer.getArrayOfWritePointers(), m, numSamples);
+}
+
+juce::AudioProcessorParameter* ZeqDefeedbackProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* ZeqDefeedbackProcessor::createEditor()
+{
+    // The desktop program processes the live input: switch off the wrapper's muting
+    // before the editor exists.
+    if (wrapperType == wrapperType_Standalone)
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->getMuteInputValue().setValue (false);
+
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool ZeqDefeedbackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    return input == output
+        && (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo());
+}
+
+void ZeqDefeedbackProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto state = parameters.copyState();
+
+    // The parameter tree's lock is released before the engine mutex is taken.
+    const auto fixedNotchText = formatFixedNotches (engine.getFixedNotches());
+
+    state.setProperty (stateVersionKey, stateVersion, nullptr);
+    state.setProperty (fixedNotchesKey, juce::String::fromUTF8 (fixedNotchText.c_str()), nullptr);
+    state.setProperty (uiZoomKey, static_cast<double> (uiZoom.load()), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void ZeqDefeedbackProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    const auto fixedNotchText = tree.getProperty (fixedNotchesKey).toString().toStdString();
+    const auto zoom = static_cast<float> (static_cast<double> (tree.getProperty (uiZoomKey, 1.0)));
+    uiZoom.exchange (snapUiZoom (zoom));
+
+    replaceUnusableValues (tree, parameters);
+    parameters.replaceState (tree);
+
+    if (wrapperType == wrapperType_Standalone)
+    {
+        for (const auto* id : desktopResetSwitches)
+            if (auto* parameter = parameters.getParameter (id))
+                parameter->setValueNotifyingHost (0.0f);
+
+        if (auto* sensitivity = parameters.getParameter ("sensitivity"))
+            sensitivity->setValueNotifyingHost (sensitivity->convertTo0to1 (desktopSensitivityIndex));
+        return;
+    }
+
+    engine.setFixedNotches (parseFixedNotches (fixedNotchText));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZeqDefeedbackProcessor();
+}
