@@ -75,6 +75,8 @@ public:
     void setFixedNotches (const std::vector<FixedNotch>& notches);
 
 private:
+    friend struct FeedbackEngineProbe;  // tests look inside
+
     void processSubBlock (float* const* channels, int numChannels, int numSamples) noexcept;
 
     // Analysis thread, under engineMutex.
