@@ -9,6 +9,8 @@ scripts/install-deps.sh
 scripts/fetch-juce.sh
 
 export CCACHE_BASEDIR="$root"
+# Hits across checkouts (CI clones elsewhere): debug info may name another folder.
+export CCACHE_NOHASHDIR=1
 mkdir -p build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/release.configure.log 2>&1 \
     || { cat build/release.configure.log; exit 1; }

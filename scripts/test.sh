@@ -13,6 +13,8 @@ scripts/install-deps.sh
 scripts/fetch-juce.sh
 
 export CCACHE_BASEDIR="$root"
+# Hits across checkouts (CI clones elsewhere): debug info may name another folder.
+export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 jobs=$(nproc)
 
