@@ -257,7 +257,9 @@ std::vector<NotchCommand> NotchSlotManager::setFixedNotches (const std::vector<F
         slot.fixed = true;
         slot.frequencyHz = notch.frequencyHz;
         slot.q = notch.q;
-        slot.gainDb = notch.gainDb < 0.0 ? notch.gainDb : 0.0;  // NaN gives 0
+        // A boost, a NaN or an infinite gain gives 0 dB: a fixed notch only ever cuts,
+        // and by a finite amount.
+        slot.gainDb = std::isfinite (notch.gainDb) ? std::min (notch.gainDb, 0.0) : 0.0;
         slot.placementSerial = ++serialCounter;
         ++placed;
     }

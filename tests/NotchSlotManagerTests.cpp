@@ -781,7 +781,9 @@ TEST (NotchSlotManager, SetFixedNotchesReplacesEveryFixedNotchAndClampsGains)
     m.serialCounter = 3;
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<FixedNotch> notches { { 1500.0, 25.0, nan }, { 2500.0, 8.0, 3.0 }, { 3500.0, 40.0, -9.5 } };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<FixedNotch> notches { { 1500.0, 25.0, nan }, { 2500.0, 8.0, 3.0 }, { 3500.0, 40.0, -9.5 },
+                                            { 4500.0, 20.0, -inf } };
 
     const auto commands = m.setFixedNotches (notches);
 
@@ -794,6 +796,8 @@ TEST (NotchSlotManager, SetFixedNotchesReplacesEveryFixedNotchAndClampsGains)
     want[2] = dynamicSlot (600.0, -18.0, 2, 2, 11.0);
     want[3] = fixedSlot (3500.0, -9.5, 0, 6);
     want[3].q = 40.0;
+    want[4] = fixedSlot (4500.0, 0.0, 0, 7);
+    want[4].q = 20.0;
 
     std::vector<NotchCommand> expected;
     for (int i = 0; i < numNotchSlots; ++i)
@@ -802,7 +806,7 @@ TEST (NotchSlotManager, SetFixedNotchesReplacesEveryFixedNotchAndClampsGains)
         expected.push_back ({ i, s.active, s.frequencyHz, s.q, s.gainDb });
         expectSlot (m.slots[(size_t) i], s, slotName (i));
     }
-    expectCommands (commands, expected, "NaN and positive gains become 0 dB");
+    expectCommands (commands, expected, "NaN, infinite and positive gains become 0 dB");
 
     // An empty list removes every fixed notch and leaves the dynamic one.
     expected.assign (numNotchSlots, NotchCommand {});
@@ -811,5 +815,5 @@ TEST (NotchSlotManager, SetFixedNotchesReplacesEveryFixedNotchAndClampsGains)
     expected[2] = placedCommand (2, 600.0, -18.0);
     expectCommands (m.setFixedNotches ({}), expected, "empty list");
     EXPECT_TRUE (m.getFixedNotches().empty());
-    EXPECT_EQ (m.serialCounter, 6u);
+    EXPECT_EQ (m.serialCounter, 7u);
 }
