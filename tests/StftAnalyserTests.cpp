@@ -167,7 +167,9 @@ TEST (StftAnalyser, BinCentredFullScaleSineReadsZeroDbWithHannNeighbours)
         for (size_t j = 0; j < db.size(); ++j)
         {
             if (j + 1 < k || j > k + 1)
+            {
                 ASSERT_LT (db[j], -100.0f) << "leakage into bin " << j << " from a sine on bin " << c.bin;
+            }
         }
     }
 }
