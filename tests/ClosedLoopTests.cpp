@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,8 @@ std::vector<float> roomFor (const RoomCase& room)
 {
     return room.seed == 0 ? loadMeasuredRoom (sampleRate) : makeSeededRoom (room.seed, sampleRate);
 }
+
+void PrintTo (const RoomCase& room, std::ostream* out) { *out << room.name; }
 
 const RoomCase rooms[] = { { "SeededRoom11", 11 }, { "SeededRoom23", 23 }, { "MeasuredRoom", 0 } };
 
@@ -140,11 +143,16 @@ INSTANTIATE_TEST_SUITE_P (ClosedLoop, ClosedLoopHowl, ::testing::ValuesIn (rooms
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+namespace
+{
 struct SuppressionCase
 {
     RoomCase room;
     Source source;
 };
+
+void PrintTo (const SuppressionCase& c, std::ostream* out) { *out << c.room.name << ", " << nameOf (c.source); }
+} // namespace
 
 class ClosedLoopSuppression : public ::testing::TestWithParam<SuppressionCase>
 {
