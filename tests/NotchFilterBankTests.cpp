@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -494,5 +495,148 @@ TEST (NotchFilterBank, MeasuredNotchDepthAndOctaveNeighbours)
             EXPECT_NEAR (measured[c], tc.expectedDb, tc.toleranceDb)
                 << "notch at " << tc.frequencyHz << " Hz, -18 dB, Q 20, probe " << tc.probeHz << " Hz at " << tc.sampleRate
                 << " Hz, channel " << c << ": measured " << measured[c];
+    }
+}
+
+namespace
+{
+// The bank's rules written out in their plainest order: chunk by chunk, slot by slot,
+// channel by channel, each section over the chunk in place. The bank may order its
+// work differently for speed; its output and its slots must not differ by a single bit.
+class PlainNotchBank
+{
+public:
+    explicit PlainNotchBank (double rate) : sampleRate (rate), rampStep (24.0 / (0.01 * rate)) {}
+
+    void apply (const NotchCommand& c)
+    {
+        if (c.slot < 0 || c.slot >= numNotchSlots)
+            return;
+        auto& s = slots[c.slot];
+        s.active = c.active;
+        if (c.active)
+        {
+            s.targetFrequencyHz = c.frequencyHz;
+            s.targetQ = c.q;
+            s.targetGainDb = c.gainDb < 0.0 ? c.gainDb : 0.0;  // NaN fails the test: 0 dB
+        }
+        else
+        {
+            s.targetGainDb = 0.0;
+        }
+    }
+
+    void process (float* const* channels, int numChannels, int numSamples)
+    {
+        const int n = std::min (numChannels, 2);
+        for (int start = 0; start < numSamples; start += 16)
+        {
+            const int length = std::min (16, numSamples - start);
+            for (auto& s : slots)
+            {
+                const bool retune = std::abs (s.targetFrequencyHz - s.frequencyHz) > 0.5 || std::abs (s.targetQ - s.q) > 0.01;
+                const double goal = retune ? 0.0 : (s.active ? s.targetGainDb : 0.0);
+                const double step = rampStep * length;
+                const double before = s.gainDb;
+                s.gainDb += std::clamp (goal - s.gainDb, -step, step);
+                bool redesign = s.gainDb != before;
+                if (retune && s.gainDb > -0.01)
+                {
+                    s.frequencyHz = s.targetFrequencyHz;
+                    s.q = s.targetQ;
+                    s.gainDb = 0.0;
+                    redesign = true;
+                }
+                if (redesign)
+                    for (auto& b : s.biquads)
+                        b.setCoefficients (makePeakingEq (sampleRate, s.frequencyHz, s.q, s.gainDb));
+                for (int c = 0; c < n; ++c)
+                    s.biquads[c].process (channels[c] + start, length);
+            }
+        }
+
+        bool bad = false;
+        for (int c = 0; c < n; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (channels[c][i]))
+                {
+                    channels[c][i] = 0.0f;
+                    bad = true;
+                }
+        if (bad)
+            for (auto& s : slots)
+                for (auto& b : s.biquads)
+                    b.resetState();
+    }
+
+    double sampleRate, rampStep;
+    NotchFilterSlot slots[numNotchSlots];
+};
+} // namespace
+
+// Random commands (moves big and small, releases, boosts, NaN gains, bad slots), ragged
+// blocks, one to three channels and the odd non-finite sample, for many seconds: the
+// bank must match the plain rules bit for bit, output and slots.
+TEST (NotchFilterBank, MatchesThePlainRulesBitForBitUnderRandomUse)
+{
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        std::mt19937 rng (rate == 48000.0 ? 777u : 778u);
+        std::uniform_int_distribution<int> blockSize (1, 700), slotPick (-2, 25), commandsPerBlock (0, 4), pick (0, 99);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+        NotchFilterBank bank;
+        bank.prepare (rate);
+        PlainNotchBank plain (rate);
+
+        auto noise = testsignals::pinkNoise (0.2, 20 * 48000, 55);
+        size_t pos = 0;
+
+        for (int block = 0; block < 1500; ++block)
+        {
+            for (int k = commandsPerBlock (rng); k > 0; --k)
+            {
+                NotchCommand c;
+                c.slot = slotPick (rng);
+                c.active = pick (rng) < 80;
+                const auto current = c.slot >= 0 && c.slot < numNotchSlots ? plain.slots[c.slot] : NotchFilterSlot {};
+                const int kind = pick (rng);
+                c.frequencyHz = kind < 20 ? current.targetFrequencyHz + (unit (rng) - 0.5) * 1.2   // around the 0.5 Hz threshold
+                                          : 40.0 * std::pow (2.0, unit (rng) * 9.0);
+                c.q = kind < 10 ? current.targetQ + (unit (rng) - 0.5) * 0.024 : 1.0 + unit (rng) * 60.0;
+                c.gainDb = pick (rng) < 5 ? std::numeric_limits<double>::quiet_NaN() : -32.0 + 36.0 * unit (rng);
+                bank.applyCommand (c);
+                plain.apply (c);
+            }
+
+            const int n = blockSize (rng);
+            const int numChannels = 1 + pick (rng) % 3;
+            if (pos + static_cast<size_t> (n) * 3 > noise.size())
+                pos = 0;
+
+            std::vector<std::vector<float>> a (static_cast<size_t> (numChannels));
+            for (int c = 0; c < numChannels; ++c)
+                a[static_cast<size_t> (c)].assign (noise.begin() + static_cast<long> (pos + static_cast<size_t> (c * n)),
+                                                   noise.begin() + static_cast<long> (pos + static_cast<size_t> ((c + 1) * n)));
+            pos += static_cast<size_t> (n) * 3;
+            if (pick (rng) < 2)
+                a[0][static_cast<size_t> (n / 2)] = std::numeric_limits<float>::quiet_NaN();
+            auto b = a;
+
+            std::vector<float*> pa, pb;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                pa.push_back (a[static_cast<size_t> (c)].data());
+                pb.push_back (b[static_cast<size_t> (c)].data());
+            }
+            bank.process (pa.data(), numChannels, n);
+            plain.process (pb.data(), numChannels, n);
+
+            for (int c = 0; c < numChannels; ++c)
+                ASSERT_EQ (std::memcmp (a[static_cast<size_t> (c)].data(), b[static_cast<size_t> (c)].data(), sizeof (float) * static_cast<size_t> (n)), 0)
+                    << "block " << block << " at " << rate << " Hz, channel " << c << " of " << numChannels << ", " << n << " samples";
+            for (int s = 0; s < numNotchSlots; ++s)
+                ASSERT_TRUE (sameSlot (bank.slots[s], plain.slots[s])) << "slot " << s << " after block " << block << " at " << rate;
+        }
     }
 }
