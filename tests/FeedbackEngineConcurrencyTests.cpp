@@ -40,9 +40,9 @@ TEST (ConcurrencyEngineFrame, ThreadsMeetOnlyThroughRingsAtomicsAndTheMutex)
         }
     });
 
-    // 48000 samples of a ring over noise, in device-sized blocks, with bypass and mute
+    // Four seconds of a ring over noise, in device-sized blocks, with bypass and mute
     // switched now and then.
-    const int total = 48000;
+    const int total = 4 * 48000;
     auto left = testsignals::pinkNoise (0.05, total, 9);
     testsignals::mixInto (left, testsignals::sine (2000.0, 0.3, total, 48000.0));
     auto right = left;

@@ -13,8 +13,8 @@
 namespace
 {
 // Exact as floats: every value below 2^24 is representable.
-constexpr uint64_t samplesToSend = 3'000'000;
-constexpr uint64_t commandsToSend = 200'000;
+constexpr uint64_t samplesToSend = 12'000'000;
+constexpr uint64_t commandsToSend = 1'000'000;
 
 NotchCommand commandNumber (uint64_t n)
 {
