@@ -2,12 +2,33 @@
 
 #include "engine/FeedbackEngine.h"
 
-/** Lets a test look at the engine's analysis side. Only for a test that drives the
+/** Lets tests reach the engine's private members. Only for a test that drives the
     engine from one thread: nothing here takes the engine mutex. */
 struct FeedbackEngineProbe
 {
-    static NotchSlotManager& slotManager (FeedbackEngine& e) { return e.slotManager; }
+    // Settings and requests.
+    static auto& strength (FeedbackEngine& e) { return e.strength; }
+    static auto& sensitivity (FeedbackEngine& e) { return e.sensitivity; }
+    static auto& noiseDb (FeedbackEngine& e) { return e.noiseDb; }
+    static auto& ringout (FeedbackEngine& e) { return e.ringout; }
+    static auto& lockFixed (FeedbackEngine& e) { return e.lockFixed; }
+    static auto& bypass (FeedbackEngine& e) { return e.bypass; }
+    static auto& mute (FeedbackEngine& e) { return e.mute; }
+    static auto& resetRequest (FeedbackEngine& e) { return e.resetRequest; }
+
+    // Audio path.
+    static int maxBlockSize (const FeedbackEngine& e) { return e.maxBlockSize; }
+    static double rampPerSample (const FeedbackEngine& e) { return e.rampPerSample; }
+    static auto& notchBank (FeedbackEngine& e) { return e.notchBank; }
+
+    // Rings between the threads.
+    static auto& monoFifo (FeedbackEngine& e) { return e.monoFifo; }
+    static auto& leftFifo (FeedbackEngine& e) { return e.leftFifo; }
+    static auto& rightFifo (FeedbackEngine& e) { return e.rightFifo; }
     static NotchCommandQueue& commandQueue (FeedbackEngine& e) { return e.commandQueue; }
+
+    // Analysis side.
+    static NotchSlotManager& slotManager (FeedbackEngine& e) { return e.slotManager; }
     static NotchEventLog& eventLog (FeedbackEngine& e) { return e.eventLog; }
     static const StftAnalyser& stft (FeedbackEngine& e) { return e.stft; }
     static const PeakDetector& detector (FeedbackEngine& e) { return e.detector; }
