@@ -139,7 +139,8 @@ void EngineWith24RampingNotches (benchmark::State& state)
     BlockSource source;
     bool place = true;
 
-    for (int k = 0; k < 4; ++k)
+    // Every block moves all 24 notches between two frequencies at -30 dB.
+    const auto moveAllNotches = [&]
     {
         for (int slot = 0; slot < numNotchSlots; ++slot)
         {
@@ -150,19 +151,14 @@ void EngineWith24RampingNotches (benchmark::State& state)
         place = ! place;
         engine->process (source.next(), 2, blockSize);
         FeedbackEngineProbe::emptyAnalysisRings (*engine);
-    }
+    };
+
+    for (int k = 0; k < 4; ++k)
+        moveAllNotches();
 
     for (auto _ : state)
     {
-        for (int slot = 0; slot < numNotchSlots; ++slot)
-        {
-            auto command = notchForSlot (slot, place);
-            command.gainDb = -30.0;
-            FeedbackEngineProbe::pushCommand (*engine, command);
-        }
-        place = ! place;
-        engine->process (source.next(), 2, blockSize);
-        FeedbackEngineProbe::emptyAnalysisRings (*engine);
+        moveAllNotches();
         benchmark::ClobberMemory();
     }
 

@@ -2,16 +2,7 @@
 # Installs what is needed, builds the desktop program and starts it.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-
-scripts/install-deps.sh
-scripts/fetch-juce.sh
-
-export CCACHE_BASEDIR="$root"
-# Hits across checkouts (CI clones elsewhere): debug info may name another folder.
-export CCACHE_NOHASHDIR=1
-mkdir -p build
+source "$(dirname "$0")/prepare.sh"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/release.configure.log 2>&1 \
     || { cat build/release.configure.log; exit 1; }
 cmake --build build/release -j "$(nproc)" --target ZeqQuellor_Standalone

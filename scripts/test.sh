@@ -6,16 +6,7 @@
 # The three build folders share the fetched framework and the compiler cache.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-
-scripts/install-deps.sh
-scripts/fetch-juce.sh
-
-export CCACHE_BASEDIR="$root"
-# Hits across checkouts (CI clones elsewhere): debug info may name another folder.
-export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+source "$(dirname "$0")/prepare.sh"
 jobs=$(nproc)
 
 configure() {
@@ -23,8 +14,6 @@ configure() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 \
         || { cat "$dir.configure.log"; exit 1; }
 }
-
-mkdir -p build
 
 echo "== build: program, tests, benchmarks"
 configure build/release
