@@ -7,7 +7,9 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,21 @@ constexpr int desktopSensitivityIndex = 1;
 bool isOn (const std::atomic<float>* rawValue) noexcept
 {
     return rawValue->load() > 0.5f;
+}
+
+/** A stored number as the framework writes a double under the classic locale: the
+    shortest text that reads back exactly, with ".0" after a whole number. The framework's
+    own writer takes the decimal point from the global C++ locale, so under a German or
+    French one it would save "1,25", which reads back as 1. For the values this program
+    stores (whole numbers, halves and the zoom steps) the text is the framework's. */
+juce::String classicNumberText (double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    std::string text (buffer, result.ptr);
+    if (text.find_first_of (".en") == std::string::npos)  // 'n': inf and nan
+        text += ".0";
+    return juce::String (text);
 }
 
 /** The XML text of a blob in the framework's copyXmlToBinary layout, found as its
@@ -326,7 +343,11 @@ void ZeqDefeedbackProcessor::getStateInformation (juce::MemoryBlock& destination
 
     state.setProperty (stateVersionKey, stateVersion, nullptr);
     state.setProperty (fixedNotchesKey, juce::String::fromUTF8 (fixedNotchText.c_str()), nullptr);
-    state.setProperty (uiZoomKey, static_cast<double> (uiZoom.load()), nullptr);
+    state.setProperty (uiZoomKey, classicNumberText (static_cast<double> (uiZoom.load())), nullptr);
+
+    for (auto child : state)
+        if (child.hasProperty (paramValueKey))
+            child.setProperty (paramValueKey, classicNumberText (static_cast<double> (child.getProperty (paramValueKey))), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);

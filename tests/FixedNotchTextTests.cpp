@@ -1,5 +1,6 @@
 #include "engine/FixedNotchText.h"
 #include "engine/UiZoom.h"
+#include "ScopedCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +17,6 @@
 
 namespace
 {
-/** A comma as decimal point and "." as thousands separator, as in German or French
-    number formatting; installed as the global C++ locale by ScopedCommaLocale. */
-struct CommaDecimalPunct : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-/** Installs a comma-decimal global C++ locale and, when the system has it, a German or
-    French C locale; restores both on destruction. */
-class ScopedCommaLocale
-{
-public:
-    explicit ScopedCommaLocale (const char* systemLocaleName)
-        : previousCpp (std::locale::global (std::locale (std::locale::classic(), new CommaDecimalPunct))),
-          previousC (std::setlocale (LC_ALL, nullptr))
-    {
-        systemLocaleInstalled = systemLocaleName != nullptr && std::setlocale (LC_ALL, systemLocaleName) != nullptr;
-    }
-
-    ~ScopedCommaLocale()
-    {
-        std::setlocale (LC_ALL, previousC.c_str());
-        std::locale::global (previousCpp);
-    }
-
-    bool systemLocaleInstalled = false;
-
-private:
-    std::locale previousCpp;
-    std::string previousC;
-};
-
 /** The independent reference: glibc's printf writes the exact decimal expansion of the
     double rounded in the current mode (nearest, ties to even), here in the "C" locale. */
 std::string printfFixed2 (double value)

@@ -1,4 +1,5 @@
 #include "engine/ZeqDefeedbackProcessor.h"
+#include "ScopedCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,11 +149,11 @@ void putLittleEndian (Blob& blob, size_t offset, uint32_t value)
 }
 
 /** The framework's XML-in-binary layout, written independently: magic, length, text, zero. */
-Blob wrap (const std::string& xml, std::optional<int64_t> lengthField = {}, uint32_t magic = 0x21324356)
+Blob wrap (const std::string& xml)
 {
     Blob blob (8 + xml.size() + 1, 0);
-    putLittleEndian (blob, 0, magic);
-    putLittleEndian (blob, 4, static_cast<uint32_t> (lengthField.value_or (static_cast<int64_t> (xml.size()))));
+    putLittleEndian (blob, 0, 0x21324356);
+    putLittleEndian (blob, 4, static_cast<uint32_t> (xml.size()));
     std::copy (xml.begin(), xml.end(), blob.begin() + 8);
     return blob;
 }
@@ -318,6 +319,34 @@ TEST (ProcessorState, BlobIsTheFrameworksXmlInBinaryLayout)
     }
 }
 
+TEST (ProcessorState, NumbersAreWrittenInTheFrameworksTextForm)
+{
+    auto processor = makeProcessor (Rule::otherHost);
+    HeldState state = documentState();
+
+    // Every legal strength and noise value and every zoom step, against the framework's
+    // own text for a double (the tests run under the classic locale).
+    for (int step = 0; step <= 100; ++step)
+    {
+        state.raw[strength] = static_cast<float> (step);
+        state.raw[noise] = 0.5f * static_cast<float> (-(step % 31));
+        state.raw[sensitivity] = static_cast<float> (step % 3);
+        state.raw[mute] = static_cast<float> (step % 2);
+        state.zoom = std::array { 1.0f, 1.25f, 1.5f }[static_cast<size_t> (step % 3)];
+        hold (*processor, state);
+
+        const auto blob = saved (*processor);
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (blob.data()) + 8));
+        ASSERT_NE (xml, nullptr);
+        const auto now = held (*processor);
+        EXPECT_EQ (xml->getStringAttribute ("uiZoom"), juce::var (static_cast<double> (now.zoom)).toString());
+        for (size_t i = 0; i < parameterIds.size(); ++i)
+            EXPECT_EQ (xml->getChildByAttribute ("id", parameterIds[i])->getStringAttribute ("value"),
+                       juce::var (static_cast<double> (now.raw[i])).toString())
+                << parameterIds[i] << " = " << now.raw[i];
+    }
+}
+
 TEST (ProcessorState, RoundTripKeepsWhatEachRuleRestores)
 {
     // Eight fixed notches, the most the engine keeps, all with two-decimal values.
@@ -369,6 +398,29 @@ TEST (ProcessorState, EveryZoomStepAndParameterExtremeSurvivesTheRoundTrip)
         hold (*reader, currentState());
         restore (*reader, saved (*writer));
         EXPECT_EQ (held (*reader), state);
+    }
+}
+
+TEST (ProcessorState, SavedStateIsTheSameUnderACommaDecimalLocale)
+{
+    HeldState state = currentState();
+    state.zoom = 1.25f;
+    state.fixedNotches = { { 250.5, 12.25, -7.75 }, { 12345.5, 1.5, -0.5 } };
+
+    auto processor = makeProcessor (Rule::otherHost);
+    hold (*processor, state);
+    const auto expected = saved (*processor);
+
+    for (const char* systemLocale : { "de_DE.UTF-8", "fr_FR.UTF-8" })
+    {
+        const ScopedCommaLocale locale (systemLocale);
+        const auto underLocale = saved (*processor);
+        EXPECT_EQ (std::string (underLocale.begin() + 8, underLocale.end()), std::string (expected.begin() + 8, expected.end()))
+            << systemLocale << " installed: " << locale.systemLocaleInstalled;
+
+        auto reader = makeProcessor (Rule::otherHost);
+        restore (*reader, expected);
+        EXPECT_EQ (held (*reader), state) << systemLocale;
     }
 }
 
