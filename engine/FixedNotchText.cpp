@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -12,8 +13,9 @@ constexpr size_t maxStoredNotches = 8;
 
 void appendFixed2 (std::string& out, double value)
 {
-    // std::to_chars ignores the locale and rounds to nearest, ties to even.
-    char buffer[64];
+    // std::to_chars ignores the locale and rounds to nearest, ties to even. The buffer
+    // holds the widest double in fixed notation: sign, 309 digits, point, two decimals.
+    char buffer[std::numeric_limits<double>::max_exponent10 + 8];
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 2);
     if (result.ec == std::errc())
         out.append (buffer, result.ptr);

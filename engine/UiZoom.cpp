@@ -1,5 +1,6 @@
 #include "UiZoom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -7,6 +8,10 @@ float snapUiZoom (float zoom) noexcept
 {
     if (! std::isfinite (zoom))
         return 1.0f;
+
+    // Outside the steps the nearest is the outer one; without this, a huge value is
+    // equally far from all three in float arithmetic and would give 1.0.
+    zoom = std::clamp (zoom, 1.0f, 1.5f);
 
     float best = 1.0f;
     for (const float candidate : { 1.0f, 1.25f, 1.5f })
