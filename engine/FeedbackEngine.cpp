@@ -287,14 +287,7 @@ void FeedbackEngine::handleSpectrum()
     const auto before = slotManager.slots;
     addPendingCommands (slotManager.update (peaks, hopSize / sampleRate));
 
-    const auto events = diffSlots (before, slotManager.slots, false);
-    if (events.empty())
-        return;
-
-    const bool intervention = std::any_of (events.begin(), events.end(), [] (const NotchEvent& e)
-                                           { return e.type == created || e.type == deepened || e.type == recycled; });
-
-    eventLog.push (events, wallClockMs());
+    const bool intervention = recordSlotEvents (before, false);
 
     if (intervention && ! peaks.empty())
     {
