@@ -22,6 +22,16 @@ file(GLOB ZEQ_SOURCES CONFIGURE_DEPENDS
 file(GLOB ZEQ_APP_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp")
 
 target_sources(ZeqQuellor PRIVATE ${ZEQ_SOURCES} ${ZEQ_APP_SOURCES})
+
+# The logos, the help texts and the translation table, compiled in as BinaryData.
+file(GLOB ZEQ_RESOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/*.png"
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/*.txt")
+if(ZEQ_RESOURCES)
+    juce_add_binary_data(ZeqResources SOURCES ${ZEQ_RESOURCES})
+    set_target_properties(ZeqResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(ZeqQuellor PUBLIC ZeqResources)
+endif()
 target_include_directories(ZeqQuellor PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
 # Warnings are errors in the program's own sources only, never in the framework's.
@@ -36,7 +46,8 @@ target_compile_definitions(ZeqQuellor PUBLIC
     JUCE_JACK=1
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)
 
 target_link_libraries(ZeqQuellor
     PRIVATE

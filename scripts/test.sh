@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
 #   1. the program, the tests and the benchmarks, all tests run;
-#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the tests again (the engine and the user interface) under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
 #   3. the ring and thread tests under ThreadSanitizer.
 # The three build folders share the fetched framework and the compiler cache.
 set -euo pipefail
@@ -23,7 +24,7 @@ echo "== tests"
 
 echo "== build: tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build/asan -DZEQ_SANITIZER=address -DZEQ_BUILD_APP=OFF -DZEQ_BUILD_BENCH=OFF
-cmake --build build/asan -j "$jobs" --target zeq_tests
+cmake --build build/asan -j "$jobs" --target zeq_tests zeq_ui_tests
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --no-tests=error --output-on-failure -j "$jobs" -E '^ClosedLoop')

@@ -139,7 +139,7 @@ std::vector<float> makeSeededRoom (uint32_t seed, double sampleRate)
 
 std::vector<float> loadMeasuredRoom (double sampleRate)
 {
-    const auto recording = testsignals::loadSharedRecording ("rir_clap.wav", sampleRate);
+    const auto recording = testsignals::loadTestRecording ("rir_clap.wav", sampleRate);
     if (recording.empty())
         return {};
 
@@ -429,7 +429,7 @@ std::vector<float> pinkNoiseSource (double rmsDb, double seconds, double sampleR
 
 std::vector<float> speechSource (double rmsDb, double sampleRate)
 {
-    auto speech = testsignals::loadSharedRecording ("xmas.wav", sampleRate);
+    auto speech = testsignals::loadTestRecording ("xmas.wav", sampleRate);
     if (speech.empty())
         return speech;
 

@@ -27,7 +27,7 @@ namespace closedloop
     sound and a few strong room modes, through a loudspeaker's band. */
 std::vector<float> makeSeededRoom (uint32_t seed, double sampleRate);
 
-/** The measured seminar room (shared recording rir_clap.wav), cut to its decay above
+/** The measured seminar room (test recording rir_clap.wav), cut to its decay above
     the noise floor and put through the same loudspeaker band. Empty when the recording
     cannot be read. */
 std::vector<float> loadMeasuredRoom (double sampleRate);
@@ -181,7 +181,7 @@ int countPlacements (const std::vector<TimedEvent>& events, double fromSec);
 // Sources at a given RMS level in dBFS.
 std::vector<float> pinkNoiseSource (double rmsDb, double seconds, double sampleRate, uint32_t seed);
 
-/** The male voice of the shared recordings (xmas.wav), scaled so that the whole
+/** The male voice of the test recordings (xmas.wav), scaled so that the whole
     recording has the RMS level. Empty when the recording cannot be read. */
 std::vector<float> speechSource (double rmsDb, double sampleRate);
 

@@ -221,7 +221,7 @@ TEST (PeakDetectorOnRealSignals, MaleVoiceConfirmsNothingAtLowAndMedium)
 {
     // At "High" two spectra confirm a ring, and a partial of a held vowel can pass every
     // test for that long; the two slower settings must leave speech alone at any strength.
-    auto voice = testsignals::loadSharedRecording ("xmas.wav", sampleRate);
+    auto voice = testsignals::loadTestRecording ("xmas.wav", sampleRate);
     ASSERT_GT (voice.size(), static_cast<size_t> (2 * sampleRate)) << "xmas.wav missing or short";
 
     // As recorded (it peaks near full scale), and 20 dB quieter so more of it is near the floor.

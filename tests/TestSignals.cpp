@@ -84,7 +84,7 @@ double rmsDb (const std::vector<float>& samples)
     return rmsDb (samples.data(), static_cast<int> (samples.size()));
 }
 
-std::vector<float> loadSharedRecording (const std::string& fileName, double sampleRate)
+std::vector<float> loadTestRecording (const std::string& fileName, double sampleRate)
 {
     const juce::File file (juce::String (ZEQ_TEST_DATA_DIR) + "/" + fileName);
     juce::AudioFormatManager formats;

@@ -23,7 +23,7 @@ double rms (const float* samples, int numSamples);
 double rmsDb (const float* samples, int numSamples);
 double rmsDb (const std::vector<float>& samples);
 
-/** One of the recordings in shared/data, mono, resampled to the given rate. Empty when
+/** One of the recordings in tests/data, mono, resampled to the given rate. Empty when
     the file cannot be read. */
-std::vector<float> loadSharedRecording (const std::string& fileName, double sampleRate);
+std::vector<float> loadTestRecording (const std::string& fileName, double sampleRate);
 } // namespace testsignals

@@ -1,0 +1,54 @@
+#include "DrawingHelpers.h"
+
+#include <cmath>
+
+juce::Path makeDiamondPath (juce::Rectangle<float> bounds)
+{
+    const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    juce::Path path;
+    path.startNewSubPath (x + w / 2.0f, y);
+    path.lineTo (x + w, y + h / 2.0f);
+    path.lineTo (x + w / 2.0f, y + h);
+    path.lineTo (x, y + h / 2.0f);
+    path.closeSubPath();
+    return path;
+}
+
+juce::Path makeChamferedRectPath (juce::Rectangle<float> bounds, float cut)
+{
+    const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    juce::Path path;
+    path.startNewSubPath (x + cut, y);
+    path.lineTo (x + w, y);
+    path.lineTo (x + w, y + h - cut);
+    path.lineTo (x + w - cut, y + h);
+    path.lineTo (x, y + h);
+    path.lineTo (x, y + cut);
+    path.closeSubPath();
+    return path;
+}
+
+float usablePixelScale (float scale) noexcept
+{
+    return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+juce::Image makeScaledImage (int width, int height, float scale)
+{
+    scale = usablePixelScale (scale);
+    const auto w = std::max (1, juce::roundToInt (static_cast<float> (width) * scale));
+    const auto h = std::max (1, juce::roundToInt (static_cast<float> (height) * scale));
+    return juce::Image (juce::Image::RGB, w, h, false, juce::NativeImageType());
+}
+
+void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
+{
+    if (! image.isValid() || g.getClipBounds().isEmpty())
+        return;
+
+    scale = usablePixelScale (scale);
+    if (scale == 1.0f)
+        g.drawImageAt (image, 0, 0);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
