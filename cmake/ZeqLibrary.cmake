@@ -47,7 +47,9 @@ target_compile_definitions(ZeqQuellor PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # The program's own application object (app/) replaces the wrapper's default one.
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_link_libraries(ZeqQuellor
     PRIVATE

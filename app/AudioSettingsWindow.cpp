@@ -1,0 +1,31 @@
+#include "AudioSettingsWindow.h"
+
+#include "ui/Palette.h"
+
+AudioSettingsWindow::AudioSettingsWindow (juce::AudioDeviceManager& deviceManager, juce::Component* centreAround,
+                                          std::function<void()> closeAction)
+    : juce::DocumentWindow ("Audio y MIDI", Palette::background, juce::DocumentWindow::closeButton, true),
+      onClose (std::move (closeAction))
+{
+    setUsingNativeTitleBar (false);
+
+    // Sample rate and buffer size shown directly: there is no "advanced" button.
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 2, 0, 2, false, false, true, false);
+    selector->setSize (contentWidth, contentHeight);
+    setContentOwned (selector.release(), true);
+
+    setResizable (false, false);
+    centreAroundComponent (centreAround, getWidth(), getHeight());
+    setVisible (true);
+}
+
+AudioSettingsWindow::~AudioSettingsWindow()
+{
+    clearContentComponent();
+}
+
+void AudioSettingsWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}

@@ -1,0 +1,105 @@
+#include "ZeqStandaloneWindow.h"
+
+#include "ui/Palette.h"
+
+namespace
+{
+constexpr int optionsButtonX = 8;
+constexpr int optionsButtonY = 4;
+constexpr int optionsButtonWidth = 92;
+} // namespace
+
+ZeqStandaloneWindow::ZeqStandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> holder)
+    : juce::StandaloneFilterWindow (title, Palette::background, std::move (holder))
+{
+    if (auto* button = findOptionsButton())
+        button->setButtonText ("Opciones");
+
+    // The live input reaches the processor: this program is the feedback loop's cure.
+    if (auto* holderInUse = getPluginHolder())
+        holderInUse->getMuteInputValue().setValue (false);
+
+    resized();
+}
+
+ZeqStandaloneWindow::~ZeqStandaloneWindow()
+{
+    settingsWindow.reset();
+}
+
+void ZeqStandaloneWindow::resized()
+{
+    juce::StandaloneFilterWindow::resized();
+
+    if (auto* button = findOptionsButton())
+        button->setBounds (optionsButtonX, optionsButtonY, optionsButtonWidth, getTitleBarHeight() - 8);
+}
+
+juce::TextButton* ZeqStandaloneWindow::findOptionsButton() const
+{
+    // The title bar's buttons and the content are no text buttons.
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            return button;
+    return nullptr;
+}
+
+juce::PopupMenu ZeqStandaloneWindow::buildOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (audioSettingsItem, juce::String::fromUTF8 ("Audio y MIDI\xe2\x80\xa6"));
+    menu.addSeparator();
+    menu.addItem (saveStateItem, juce::String::fromUTF8 ("Guardar estado\xe2\x80\xa6"));
+    menu.addItem (loadStateItem, juce::String::fromUTF8 ("Cargar estado\xe2\x80\xa6"));
+    menu.addSeparator();
+    menu.addItem (resetItem, "Restablecer valores");
+    return menu;
+}
+
+void ZeqStandaloneWindow::buttonClicked (juce::Button*)
+{
+    auto menu = buildOptionsMenu();
+
+    juce::Component::SafePointer<ZeqStandaloneWindow> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (findOptionsButton()),
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleMenu (result);
+                        });
+}
+
+void ZeqStandaloneWindow::handleMenu (int result)
+{
+    auto* holder = getPluginHolder();
+    if (holder == nullptr)
+        return;
+
+    switch (result)
+    {
+        case audioSettingsItem:
+        {
+            if (settingsWindow != nullptr)
+            {
+                settingsWindow->toFront (true);
+                break;
+            }
+
+            // Deleted one message later, never inside its own close-button call.
+            juce::Component::SafePointer<ZeqStandaloneWindow> safeThis (this);
+            settingsWindow = std::make_unique<AudioSettingsWindow> (holder->deviceManager, this, [safeThis]
+            {
+                juce::MessageManager::callAsync ([safeThis]
+                {
+                    if (safeThis != nullptr)
+                        safeThis->settingsWindow.reset();
+                });
+            });
+            break;
+        }
+        case saveStateItem: holder->askUserToSaveState ({}); break;
+        case loadStateItem: holder->askUserToLoadState ({}); break;
+        case resetItem: resetToDefaultState(); break;
+        default: break;
+    }
+}

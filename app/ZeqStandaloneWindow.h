@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AudioSettingsWindow.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <memory>
+
+/*
+    The program's main window: the framework's standalone window (title bar, the
+    processor's editor, position memory, state kept through the standalone holder)
+    with the options button renamed "Opciones" and its own options menu.
+*/
+class ZeqStandaloneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    enum MenuItem
+    {
+        audioSettingsItem = 1,
+        saveStateItem = 2,
+        loadStateItem = 3,
+        resetItem = 4
+    };
+
+    /** Message thread. Takes over the holder. */
+    ZeqStandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> holder);
+
+    /** Message thread. */
+    ~ZeqStandaloneWindow() override;
+
+    /** Message thread. */
+    void resized() override;
+
+    /** Message thread: carries out a menu choice (0 when the menu was dismissed). */
+    void handleMenu (int result);
+
+    /** The base's options button, or null. */
+    juce::TextButton* findOptionsButton() const;
+
+    /** The open "Audio y MIDI" window, or null. Message thread. */
+    AudioSettingsWindow* getSettingsWindow() const noexcept { return settingsWindow.get(); }
+
+    /** The options menu as the button shows it. */
+    static juce::PopupMenu buildOptionsMenu();
+
+private:
+    void buttonClicked (juce::Button*) override;
+
+    std::unique_ptr<AudioSettingsWindow> settingsWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeqStandaloneWindow)
+};
