@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Starts the desktop program under a virtual display with no sound card, waits for its
-# window, clicks its close button like a user would and checks that it quits cleanly.
+# The desktop program where nothing is set up: no display, no sound card, no JACK
+# server, no settings file, a settings folder that cannot be written.
+#
+# 1. Without a display it says so in one line and exits with a non-zero status at once.
+# 2. Without a sound card or JACK server it starts silent, with no message box; two
+#    copies run side by side; each quits cleanly on its close button, and the settings
+#    file then holds the device set-up, the state and the window position.
+# 3. With a settings folder that cannot be written it still runs and quits cleanly, and
+#    says once on standard error which file it could not write.
 set -u
 app="$1"
 
@@ -9,36 +16,122 @@ if [ -z "${ZEQ_SMOKE_INSIDE_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home"  # a fresh settings file for every run
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP PIPE
 
-"$app" > "$home/app.log" 2>&1 &
-pid=$!
-
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "Zeq Quellor" | head -n 1)
-if [ -z "$window" ]; then
-    kill -9 "$pid" 2>/dev/null
-    echo "FAIL: the window never appeared"
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
     exit 1
-fi
-echo "window $window is shown"
+}
+
+# No JACK server for this program, whatever else runs on the machine.
+export JACK_DEFAULT_SERVER="zeq_smoke_none_$$"
+export JACK_NO_START_SERVER=1
+
+window_count() {
+    xdotool search --onlyvisible --name "^Zeq Quellor\$" 2>/dev/null | wc -l
+}
+
+visible_named_windows() {
+    local id name
+    for id in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
+        name=$(xdotool getwindowname "$id" 2>/dev/null)
+        [ -n "$name" ] && echo "$name"
+    done
+}
+
+wait_for_windows() {
+    for _ in $(seq 1 300); do
+        [ "$(window_count)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Clicks the close button at the right end of the window's own title bar.
+close_window() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool windowraise "$1"
+    xdotool mousemove --window "$1" $((WIDTH - 18)) 13 click 1
+}
+
+wait_for_clean_exit() {
+    local status
+    for _ in $(seq 1 300); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            status=$?
+            [ "$status" -eq 0 ] || fail "the program exited with status $status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not quit within 30 s of the close click"
+}
+
+# ---------------------------------------------------------------- 1. no display
+echo "== no display"
+HOME="$work/nodisplay" XDG_CONFIG_HOME="" timeout 20 env -u DISPLAY "$app" >"$work/nodisplay.out" 2>&1
+status=$?
+[ "$status" -ne 124 ] || fail "without a display the program hangs"
+[ "$status" -ne 0 ] || fail "without a display the program exits with status 0"
+[ "$(wc -l <"$work/nodisplay.out")" -eq 1 ] && grep -q "needs a graphical display" "$work/nodisplay.out" \
+    || fail "without a display the program should print one line about it, printed: $(cat "$work/nodisplay.out")"
+echo "exit status $status: $(cat "$work/nodisplay.out")"
+
+# ---------------------------------------------------------------- 2. nothing set up
+echo "== no sound card, no JACK server, no settings file; two copies"
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$HOME"
+"$app" >"$work/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+"$app" >"$work/second.log" 2>&1 &
+second=$!
+pids+=("$second")
+wait_for_windows 2 || fail "the two windows never appeared"
 sleep 2
+others=$(visible_named_windows | grep -v "^Zeq Quellor$")
+[ -z "$others" ] || fail "windows other than the main ones opened: $others"
+[ "$(window_count)" -eq 2 ] || fail "expected two main windows, found $(window_count)"
+echo "two copies run, each with its own window, and no message box"
 
-# The close button sits at the right end of the window's own title bar.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH - 18)) 16 click 1
-
-for _ in $(seq 1 300); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        status=$?
-        echo "program exited with status $status"
-        exit "$status"
-    fi
-    sleep 0.1
+for id in $(xdotool search --onlyvisible --name "^Zeq Quellor\$"); do
+    close_window "$id"
 done
+wait_for_clean_exit "$first"
+wait_for_clean_exit "$second"
+settings="$XDG_CONFIG_HOME/Zeq Quellor/Zeq Quellor.settings"
+[ -f "$settings" ] || fail "no settings file at $settings"
+for key in audioSetup filterState shouldMuteInput windowX windowY; do
+    grep -q "name=\"$key\"" "$settings" || fail "the settings file has no \"$key\": $(cat "$settings")"
+done
+echo "both quit with status 0; the settings file holds the device set-up, the state and the position"
 
-kill -9 "$pid" 2>/dev/null
-echo "FAIL: the program did not quit within 30 s of the close click"
-exit 1
+# ---------------------------------------------------------------- 3. read-only settings
+echo "== a settings folder that cannot be written"
+touch "$work/blocked"   # a plain file where the configuration folder should be
+export XDG_CONFIG_HOME="$work/blocked"
+"$app" >"$work/blocked.log" 2>&1 &
+blocked=$!
+pids+=("$blocked")
+wait_for_windows 1 || fail "the window never appeared"
+sleep 1
+close_window "$(xdotool search --onlyvisible --name "^Zeq Quellor\$" | head -n 1)"
+wait_for_clean_exit "$blocked"
+expected="$work/blocked/Zeq Quellor/Zeq Quellor.settings"
+lines=$(grep -c "could not write the settings file" "$work/blocked.log")
+[ "$lines" -eq 1 ] || fail "expected one line about the settings file, found $lines"
+grep "could not write the settings file" "$work/blocked.log" | grep -qF "$expected" \
+    || fail "the line does not name $expected"
+grep "could not write the settings file" "$work/blocked.log"
+echo "PASS"

@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# The desktop program end to end, as a user runs it: on a virtual display, on a JACK
+# dummy server that this script starts and stops itself, in a temporary home with a
+# settings file written beforehand.
+#
+#   app_end_to_end.sh PROGRAM LOOP_CLIENT STATE_PROBE SCREENSHOT_DIR
+#
+# 1. The program starts on the JACK device with its ports, restoring the stored
+#    strength, noise and zoom with every switch off.
+# 2. The acoustic loop: the project's JACK client closes a loop (the program's output
+#    through a delay and a room response back into its input, loop gain 6 dB above the
+#    stability limit). A plain wire in the program's place howls; the program places
+#    notches and keeps the loop bounded; with the program's Bypass clicked on it howls.
+# 3. The options menu: "Audio y MIDI…" opens one settings window; "Guardar estado…"
+#    writes a file that "Cargar estado…" restores after "Restablecer valores", which
+#    keeps the device running.
+# 4. Closing the window stores the state and exits 0; a second start restores the
+#    window position and the state under the desktop rule; SIGTERM with a file dialog
+#    open stores the state and exits 0.
+set -u
+
+app="$1"
+loopClient="$2"
+probe="$3"
+screenshots="$4"
+
+work=$(mktemp -d)
+pids=()
+
+# Stops what the test started, newest first (the program before the JACK server, the
+# server before the display); a process that does not stop in 5 s is killed.
+cleanup() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid="${pids[$i]}"
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+    rm -f /dev/shm/jack_sem.*"_${JACK_DEFAULT_SERVER:-none}_"*
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP PIPE
+
+fail() {
+    echo "FAIL: $*"
+    [ -n "${DISPLAY:-}" ] && mkdir -p "$screenshots" && import -window root "$screenshots/app_failure.png" 2>/dev/null \
+        && echo "the display at the failure: $screenshots/app_failure.png"
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
+    done
+    exit 1
+}
+
+step() { echo "== $*"; }
+
+# ---------------------------------------------------------------- display and audio
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.01; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# One server name per build folder: the machine's JACK registry has room for a few
+# servers only, and a name used again reclaims the slot of a server that died.
+export JACK_DEFAULT_SERVER="zeq_e2e_$(echo "$screenshots" | cksum | cut -d ' ' -f 1)"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || fail "the JACK dummy server did not start"
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$HOME"
+settings="$XDG_CONFIG_HOME/Zeq Quellor/Zeq Quellor.settings"
+
+# ---------------------------------------------------------------- helpers
+appPid=""
+
+start_app() {
+    "$app" >"$work/$1.log" 2>&1 &
+    appPid=$!
+    pids+=("$appPid")
+    mainWindow=$(wait_for_window "Zeq Quellor") || fail "the main window never appeared"
+    for _ in $(seq 1 100); do [ "$(program_ports)" -eq 4 ] && break; sleep 0.1; done
+    [ "$(program_ports)" -eq 4 ] || fail "the program's JACK ports are missing: $(jack_lsp)"
+    sleep 1   # the first passes of the message loop lay the window out
+}
+
+# Prints the id of the visible window with exactly this title.
+wait_for_window() {
+    local id
+    for _ in $(seq 1 150); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+count_windows() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l
+}
+
+wait_until_gone() {
+    for _ in $(seq 1 100); do
+        [ "$(count_windows "$1")" -eq 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+geometry_of() {
+    xdotool getwindowgeometry --shell "$1"
+}
+
+screenshot() {
+    mkdir -p "$screenshots"
+    import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
+}
+
+# Clicks at a point of a window once the window is the one under the pointer there: a
+# window that has just opened may still be raised above it.
+click_in_window() {
+    local under
+    for _ in $(seq 1 50); do
+        xdotool windowraise "$1"
+        xdotool mousemove --window "$1" "$2" "$3"
+        under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+        [ "$under" = "$1" ] && { xdotool click 1; return 0; }
+        sleep 0.1
+    done
+    fail "window $1 never came up under the pointer"
+}
+
+# Chooses the options menu's item by keyboard: the menu drops from the button.
+choose_menu_item() {
+    local item="$1"
+    click_in_window "$mainWindow" 50 13
+    wait_for_window "menu" >/dev/null || fail "the options menu did not open (for item $item)"
+    sleep 0.2
+    [ -n "${2:-}" ] && screenshot "$2"
+    for _ in $(seq 1 "$item"); do xdotool key Down; done
+    xdotool key Return
+}
+
+# Types a full path into the framework's own file chooser: the first Return moves the
+# browser to the folder, the second one chooses the file.
+choose_file() {
+    local dialog
+    dialog=$(wait_for_window "$1") || fail "the dialog \"$1\" did not open"
+    eval "$(geometry_of "$dialog")"
+    click_in_window "$dialog" $((WIDTH / 2)) $((HEIGHT - 62))
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+    sleep 0.3
+    xdotool key Return
+    wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
+}
+
+# The generic parameter editor's Bypass switch, in window pixels.
+click_bypass() {
+    click_in_window "$mainWindow" 144 249
+    sleep 0.3
+}
+
+close_settings_window() {
+    local window
+    window=$(wait_for_window "Audio y MIDI") || fail "no settings window to close"
+    sleep 0.5
+    eval "$(geometry_of "$window")"
+    click_in_window "$window" $((WIDTH - 16)) 12
+    wait_until_gone "Audio y MIDI" || fail "the settings window's close button did not close it"
+}
+
+close_app() {
+    eval "$(geometry_of "$mainWindow")"
+    click_in_window "$mainWindow" $((WIDTH - 18)) 13
+    wait_for_exit || fail "the program did not quit within 10 s of the close click"
+}
+
+wait_for_exit() {
+    local status
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$appPid" 2>/dev/null; then
+            wait "$appPid"
+            status=$?
+            [ "$status" -eq 0 ] || fail "the program exited with status $status"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+state_of_settings() { "$probe" show-settings "$settings"; }
+
+expect_line() {
+    echo "$1" | grep -q -- "$2" || fail "$3: expected \"$2\" in: $1"
+}
+
+program_ports() {
+    jack_lsp 2>/dev/null | grep -c "^Zeq Quellor:\(in\|out\)_[12]$"
+}
+
+# ---------------------------------------------------------------- 1. first start
+step "first start on JACK, restoring a stored state with every switch on"
+"$probe" make-settings "$settings" strength=80 noise=-3 uiZoom=1.25 bypass=1 mute=1 ringout=1 lockFixed=1 \
+    || fail "could not write the settings file"
+start_app first
+jack_lsp -c | grep -A1 "^Zeq Quellor:out_1$" | grep -q "system:playback_1" || fail "out_1 is not connected to the device"
+eval "$(geometry_of "$mainWindow")"
+echo "main window at $X,$Y, $WIDTH x $HEIGHT"
+# Centred on the 1600 x 1000 display, as no position is stored yet.
+[ $(( (X + WIDTH / 2 - 800) ** 2 )) -le 100 ] && [ $(( (Y + HEIGHT / 2 - 500) ** 2 )) -le 100 ] \
+    || fail "the window is not centred"
+screenshot app_main_window
+
+# ---------------------------------------------------------------- 2. acoustic loop
+step "the loop with a plain wire in the program's place howls"
+out=$("$loopClient" --direct --expect grows --seconds 4) || fail "direct loop: $out"
+echo "$out"
+howlHz=$(echo "$out" | sed -n 's/.*dominant_hz=\([0-9.]*\).*/\1/p')
+
+step "the program notches the loop and keeps it bounded (switches restored off)"
+out=$("$loopClient" --expect bounded --seconds 10 --probe-hz "$howlHz") || fail "program loop: $out"
+echo "$out"
+
+step "with Bypass clicked on, the same loop howls"
+click_bypass
+out=$("$loopClient" --expect grows --seconds 4) || fail "bypassed loop: $out"
+echo "$out"
+click_bypass
+
+# ---------------------------------------------------------------- 3. options menu
+step "Opciones > Audio y MIDI… opens one settings window"
+choose_menu_item 1 app_options_menu
+wait_for_window "Audio y MIDI" >/dev/null || fail "the settings window did not open"
+choose_menu_item 1
+sleep 0.5
+[ "$(count_windows "Audio y MIDI")" -eq 1 ] || fail "a second click opened another settings window"
+screenshot app_audio_settings
+close_settings_window
+choose_menu_item 1
+wait_for_window "Audio y MIDI" >/dev/null || fail "the settings window did not open again after closing"
+close_settings_window
+
+step "Guardar estado… writes the state"
+choose_menu_item 2
+choose_file "Save current state" "$work/state-a"
+state=$("$probe" show-state "$work/state-a") || fail "no state file written"
+echo "saved: $state"
+expect_line "$state" "strength=80.00 sensitivity=1.00 noise=-3.00 ringout=0.00 lockFixed=0.00 bypass=0.00 mute=0.00 uiZoom=1.25" \
+    "the saved state (stored values, switches off)"
+
+step "Restablecer valores returns to the defaults and keeps the device running"
+choose_menu_item 4
+sleep 3.5   # the settings file is written 3000 ms after a change
+expect_line "$(state_of_settings)" "filterState=absent" "the stored state after the reset"
+[ "$(program_ports)" -eq 4 ] || fail "the program's ports went with the reset"
+out=$("$loopClient" --open-loop --expect passes --seconds 4) || fail "after the reset the program passes no signal: $out"
+echo "$out"
+choose_menu_item 2
+choose_file "Save current state" "$work/state-defaults"
+expect_line "$("$probe" show-state "$work/state-defaults")" "strength=60.00 sensitivity=1.00 noise=0.00 .*uiZoom=1.00" \
+    "the state after the reset"
+
+step "Cargar estado… restores the saved state"
+choose_menu_item 3
+choose_file "Load a saved state" "$work/state-a"
+sleep 0.5
+
+# ---------------------------------------------------------------- 4. quitting
+step "closing the window stores the state and exits 0"
+click_bypass   # stored on; the next start must switch it off
+xdotool windowmove "$mainWindow" 123 77
+sleep 0.5
+close_app
+stored=$(state_of_settings)
+echo "$stored"
+for key in audioSetup filterState shouldMuteInput windowX windowY; do
+    expect_line "$stored" "keys=.*$key" "the settings after quitting"
+done
+expect_line "$stored" "windowX=123" "the stored window position"
+expect_line "$stored" "windowY=77" "the stored window position"
+expect_line "$stored" "strength=80.00 .*noise=-3.00 .*bypass=1.00 .*uiZoom=1.25" "the state stored at the close (the loaded one)"
+
+step "a second start restores the position, strength, noise and zoom, with the switches off"
+start_app second
+eval "$(geometry_of "$mainWindow")"
+[ "$X" -eq 123 ] && [ "$Y" -eq 77 ] || fail "the window opened at $X,$Y instead of 123,77"
+choose_menu_item 2
+choose_file "Save current state" "$work/state-second"
+expect_line "$("$probe" show-state "$work/state-second")" \
+    "strength=80.00 sensitivity=1.00 noise=-3.00 ringout=0.00 lockFixed=0.00 bypass=0.00 mute=0.00 uiZoom=1.25" \
+    "the state of the second start"
+
+step "SIGTERM with a file dialog open stores the state and exits 0"
+choose_menu_item 4
+sleep 3.5
+expect_line "$(state_of_settings)" "filterState=absent" "the stored state after the reset"
+choose_menu_item 2
+wait_for_window "Save current state" >/dev/null || fail "the save dialog did not open"
+kill -TERM "$appPid"
+wait_for_exit || fail "the program did not quit within 10 s of SIGTERM"
+expect_line "$(state_of_settings)" "strength=60.00 .*uiZoom=1.00" "the state stored on SIGTERM"
+
+echo "PASS"
