@@ -209,8 +209,10 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
     const auto newSampleRate = usableSpectrumSampleRate (snapshot.sampleRate);
 
     // The grid's axis ends at the top frequency, so a new one needs a new grid.
-    if (spectrumTopFrequencyHz (newSampleRate) != spectrumTopFrequencyHz (sampleRate))
+    const bool topFrequencyChanged = spectrumTopFrequencyHz (newSampleRate) != spectrumTopFrequencyHz (sampleRate);
+    if (topFrequencyChanged)
         gridImage = {};
+    bool labelsChanged = false;
 
     bool responseChanged = newSampleRate != sampleRate;
     sampleRate = newSampleRate;
@@ -220,9 +222,9 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
         const auto& slot = snapshot.slots[i];
         const auto designed = slot.active ? makePeakingEq (sampleRate, slot.frequencyHz, slot.q, slot.gainDb)
                                           : BiquadCoefficients {};
-        responseChanged = responseChanged || slot.active != slots[i].active
-                       || slot.frequencyHz != slots[i].frequencyHz
-                       || ! sameCoefficients (designed, coefficients[i]);
+        labelsChanged = labelsChanged || slot.active != slots[i].active || slot.fixed != slots[i].fixed
+                     || slot.frequencyHz != slots[i].frequencyHz;
+        responseChanged = responseChanged || labelsChanged || ! sameCoefficients (designed, coefficients[i]);
         coefficients[i] = designed;
 
         // Label texts are kept so a paint formats no numbers.
@@ -297,7 +299,11 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
         }
     }
 
-    repaint();
+    // Spectra and notch depths change only the plot; labels and scales lie around it.
+    if (compact || topFrequencyChanged || labelsChanged)
+        repaint();
+    else
+        repaint (getPlotArea().getSmallestIntegerContainer());
 }
 
 void SpectrumView::setPaused (bool shouldBePaused)
@@ -402,6 +408,8 @@ void SpectrumView::paintFull (juce::Graphics& g)
     if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
         renderGrid (scale);
 
+    // An image is drawn at the context's current opacity; the grid is always whole.
+    g.setOpacity (1.0f);
     if (juce::approximatelyEqual (gridImageScale, 1.0f))
         g.drawImageAt (gridImage, 0, 0);
     else
@@ -497,7 +505,6 @@ void SpectrumView::paintFull (juce::Graphics& g)
     g.restoreState();
 
     paintFrequencyLabels (g);
-    paintLegend (g, plot);
     if (paused)
         paintPausedBox (g, plot);
     if (hoverX >= plot.getX() && hoverX <= plot.getRight())
@@ -660,6 +667,9 @@ void SpectrumView::renderGrid (float scale)
     g.setColour (filterScaleColour);
     g.drawText ("dB filtro", juce::Rectangle<float> (plot.getRight() - 30.0f, plot.getY() - 16.0f, 74.0f, 12.0f),
                 juce::Justification::centredRight, true);
+
+    // Nothing drawn later reaches the legend row below the scale, so it is cached here.
+    paintLegend (g, plot);
 }
 
 void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& responseDb)
