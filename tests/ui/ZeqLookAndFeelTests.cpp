@@ -379,6 +379,23 @@ TEST (ZeqLookAndFeel, LabelFontsAreNeverSmallerThanElevenPixels)
     }
 }
 
+TEST (ZeqLookAndFeel, PopupMenuIsTrackColouredWithAnOutline)
+{
+    ZeqLookAndFeel lookAndFeel;
+    juce::Image image (juce::Image::ARGB, 60, 40, true);
+    {
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuBackground (g, 60, 40);
+    }
+    uitest::saveScreenshot (image, "lnf_popup_background");
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 30, 20), Palette::track));
+    const auto edge = Palette::track.overlaidWith (Palette::outline);
+    for (const auto& p : { juce::Point<int> (0, 20), { 59, 20 }, { 30, 0 }, { 30, 39 } })
+        EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, p.x, p.y), edge, 3)) << p.toString();
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 1, 20), Palette::track));
+    EXPECT_EQ (lookAndFeel.getPopupMenuFont().getHeight(), 14.0f);
+}
+
 TEST (ZeqLookAndFeel, StrokesWithRoundEndsAndDrawsNothingForAnEmptyPath)
 {
     juce::Image image (juce::Image::ARGB, 40, 20, true);
