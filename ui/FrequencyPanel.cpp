@@ -24,7 +24,9 @@ juce::String utf8 (const char* text)
 } // namespace
 
 FrequencyPanel::FrequencyPanel (ZeqDefeedbackProcessor& processorToShow)
-    : processor (processorToShow)
+    : processor (processorToShow),
+      bypassValue (findParameter (processorToShow, "bypass")),
+      muteValue (findParameter (processorToShow, "mute"))
 {
     setOpaque (true);
 
@@ -72,9 +74,14 @@ FrequencyPanel::~FrequencyPanel()
     historyList.setModel (nullptr);
 }
 
-bool FrequencyPanel::isParameterOn (const char* parameterId) const
+const std::atomic<float>* FrequencyPanel::findParameter (ZeqDefeedbackProcessor& p, const char* parameterId)
 {
-    const auto* value = processor.parameters.getRawParameterValue (parameterId);
+    return p.parameters.getRawParameterValue (parameterId);
+}
+
+bool FrequencyPanel::isParameterOn (const std::atomic<float>* value)
+{
+    // A parameter the tree does not have counts as off.
     return value != nullptr && value->load() > 0.5f;
 }
 
@@ -95,7 +102,7 @@ void FrequencyPanel::timerCallback()
         spectrumView.update (isNew ? &spectrumDb : nullptr, haveSpectrum ? binHz : 0.0, snapshot);
     }
 
-    spectrumView.setPaused (isParameterOn ("bypass") || isParameterOn ("mute"));
+    spectrumView.setPaused (isParameterOn (bypassValue) || isParameterOn (muteValue));
 
     if (++tickCount % ticksPerTableUpdate == 0)
         filterTable.update (snapshot.slots, activeSince);
@@ -103,30 +110,44 @@ void FrequencyPanel::timerCallback()
     updateStatusLine();
 }
 
-juce::String FrequencyPanel::makeStatusText (const EngineSnapshot& s)
+StatusFigures FrequencyPanel::countStatusFigures (const EngineSnapshot& s)
 {
-    int fixedCount = 0;
-    int dynamicCount = 0;
-    double deepestDb = 0.0;
+    StatusFigures f;
     for (const auto& slot : s.slots)
     {
         if (! slot.active)
             continue;
-        (slot.fixed ? fixedCount : dynamicCount) += 1;
-        deepestDb = std::min (deepestDb, slot.gainDb);
+        (slot.fixed ? f.fixedCount : f.dynamicCount) += 1;
+        f.deepestDb = std::min (f.deepestDb, slot.gainDb);
     }
+    f.sessionCutCount = s.sessionCutCount;
+    return f;
+}
 
-    auto text = "Activos " + juce::String (fixedCount + dynamicCount) + "/" + juce::String (numNotchSlots)
-              + utf8 ("  ·  ") + juce::String (fixedCount) + utf8 (" fijos  ·  ") + juce::String (dynamicCount)
-              + utf8 (" dinámicos  ·  Recortes en la sesión: ") + juce::String (s.sessionCutCount);
-    if (fixedCount + dynamicCount > 0)
-        text += utf8 ("  ·  Más profundo: ") + juce::String (deepestDb, 1) + " dB";
+juce::String FrequencyPanel::formatStatusText (const StatusFigures& f)
+{
+    auto text = "Activos " + juce::String (f.fixedCount + f.dynamicCount) + "/" + juce::String (numNotchSlots)
+              + utf8 ("  ·  ") + juce::String (f.fixedCount) + utf8 (" fijos  ·  ") + juce::String (f.dynamicCount)
+              + utf8 (" dinámicos  ·  Recortes en la sesión: ") + juce::String (f.sessionCutCount);
+    if (f.fixedCount + f.dynamicCount > 0)
+        text += utf8 ("  ·  Más profundo: ") + juce::String (f.deepestDb, 1) + " dB";
     return text;
+}
+
+juce::String FrequencyPanel::makeStatusText (const EngineSnapshot& snapshot)
+{
+    return formatStatusText (countStatusFigures (snapshot));
 }
 
 void FrequencyPanel::updateStatusLine()
 {
-    auto text = makeStatusText (snapshot);
+    // The text is built only when a figure has changed, not on every tick.
+    const auto figures = countStatusFigures (snapshot);
+    if (statusFigures == figures)
+        return;
+    statusFigures = figures;
+
+    auto text = formatStatusText (figures);
     if (text == statusText)
         return;
     statusText = std::move (text);

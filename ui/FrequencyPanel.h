@@ -8,7 +8,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 
 class ZeqDefeedbackProcessor;
@@ -19,6 +21,17 @@ struct HistoryRowTexts
     juce::String label;
     juce::Colour labelColour;
     juce::String detail;
+};
+
+/** The figures the status line is made of. */
+struct StatusFigures
+{
+    int32_t fixedCount = 0;
+    int32_t dynamicCount = 0;
+    int64_t sessionCutCount = 0;
+    double deepestDb = 0.0;  // the lowest active gain, never above 0
+
+    bool operator== (const StatusFigures&) const = default;
 };
 
 /** Where the frequencies panel's parts go for a given panel size. */
@@ -50,6 +63,8 @@ public:
 
     /** The status line for a snapshot. */
     static juce::String makeStatusText (const EngineSnapshot& snapshot);
+    static StatusFigures countStatusFigures (const EngineSnapshot& snapshot);
+    static juce::String formatStatusText (const StatusFigures& figures);
 
     /** The label, its colour and the detail text of an event's history row. */
     static HistoryRowTexts describeEvent (const NotchEvent& event);
@@ -70,7 +85,8 @@ public:
 private:
     friend struct FrequencyPanelProbe;  // tests look inside
 
-    bool isParameterOn (const char* parameterId) const;
+    static const std::atomic<float>* findParameter (ZeqDefeedbackProcessor& processor, const char* parameterId);
+    static bool isParameterOn (const std::atomic<float>* value);
     void updateStatusLine();
     void clearHistory();
 
@@ -94,6 +110,11 @@ private:
     std::vector<NotchEvent> history;        // newest first
     std::map<int, double> activeSince;      // slot index to the wall-clock ms its notch appeared
     juce::String statusText;
+
+    // Looked up once: the ids never change, and a lookup by name builds strings.
+    const std::atomic<float>* bypassValue = nullptr;
+    const std::atomic<float>* muteValue = nullptr;
+    std::optional<StatusFigures> statusFigures;  // what statusText was last made from
 
     // The main panel's tooltip window serves only its own window; this one serves the
     // buttons here, with the same delay.

@@ -352,7 +352,13 @@ TEST (FrequencyPanel, StatusLineRepaintsOnlyItsOwnAreaAndOnlyWhenItChanges)
     sameText.slots[4].frequencyHz = 1234.0;
     sameText.inputLevelDb = { -20.0f, -21.0f };
     Probe::showSnapshot (panel, sameText);
+    sameText.slots[4].gainDb = -12.01;  // a new depth that reads the same
+    Probe::showSnapshot (panel, sameText);
     EXPECT_TRUE (recorder->areas.empty()) << recorder->describe();
+    sameText.slots[4].gainDb = -12.06;
+    Probe::showSnapshot (panel, sameText);
+    EXPECT_EQ (recorder->areas.size(), 1u) << recorder->describe();
+    EXPECT_TRUE (Probe::statusText (panel).endsWith ("-12.1 dB"));
 
     // Timer ticks on a quiet engine repaint the view and the table, never the status.
     recorder->areas.clear();
