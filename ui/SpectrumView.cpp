@@ -301,9 +301,14 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
 
     // Spectra and notch depths change only the plot; labels and scales lie around it.
     if (compact || topFrequencyChanged || labelsChanged)
+    {
         repaint();
+    }
     else
+    {
         repaint (getPlotArea().getSmallestIntegerContainer());
+        repaintHoverArea (hoverX); // on a narrow plot the readout reaches into the margin
+    }
 }
 
 void SpectrumView::setPaused (bool shouldBePaused)
