@@ -118,9 +118,9 @@ int FrequencyLabelLanes::place (float centreX) noexcept
 juce::String formatHoverReadout (double frequencyHz, double filterDb, std::optional<float> inputDb)
 {
     auto text = formatFrequency (frequencyHz) + "  " + noteNameForFrequency (frequencyHz)
-              + "   Filtros " + juce::String (filterDb, 1) + " dB";
+              + "   Filtros " + formatOneDecimal (filterDb) + " dB";
     if (inputDb.has_value())
-        text << "   Entrada " << juce::String (*inputDb, 1) << " dBFS";
+        text << "   Entrada " << formatOneDecimal (*inputDb) << " dBFS";
     return text;
 }
 
