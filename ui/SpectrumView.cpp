@@ -118,9 +118,9 @@ int FrequencyLabelLanes::place (float centreX) noexcept
 juce::String formatHoverReadout (double frequencyHz, double filterDb, std::optional<float> inputDb)
 {
     auto text = formatFrequency (frequencyHz) + "  " + noteNameForFrequency (frequencyHz)
-              + "   Filtros " + juce::String (filterDb, 1) + " dB";
+              + "   Filtros " + formatOneDecimal (filterDb) + " dB";
     if (inputDb.has_value())
-        text << "   Entrada " << juce::String (*inputDb, 1) << " dBFS";
+        text << "   Entrada " << formatOneDecimal (*inputDb) << " dBFS";
     return text;
 }
 
@@ -301,9 +301,14 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
 
     // Spectra and notch depths change only the plot; labels and scales lie around it.
     if (compact || topFrequencyChanged || labelsChanged)
+    {
         repaint();
+    }
     else
+    {
         repaint (getPlotArea().getSmallestIntegerContainer());
+        repaintHoverArea (hoverX); // on a narrow plot the readout reaches into the margin
+    }
 }
 
 void SpectrumView::setPaused (bool shouldBePaused)

@@ -306,3 +306,84 @@ TEST (SpectrumViewPaint, CrowdedLabelsTakeThreeLanesAndTheHoverReadoutFlipsNearT
     EXPECT_GE (countPixelsNear (image, { 899, 100, 3, 100 }, blend (Palette::panel, Palette::text, alphaOf (0x59)), 3), 50)
         << "the hover line";
 }
+
+TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaintTheLabelsToo)
+{
+    // The framework hands every repaint of a component to its cached image, if it has one.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return everything = true; }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+
+        bool everything = false;
+        juce::RectangleList<int> areas;
+    };
+
+    SpectrumView view;
+    view.setSize (1000, 560);
+    view.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    view.setCachedComponentImage (recorder);
+
+    const auto spectrum = liveLikeSpectrum (48000.0);
+    struct Repainted
+    {
+        bool everything;
+        juce::Rectangle<int> bounds;
+    };
+    const auto repaintedBy = [&] (const EngineSnapshot& snapshot, const std::vector<float>* newSpectrum)
+    {
+        recorder->everything = false;
+        recorder->areas.clear();
+        view.update (newSpectrum, binHzAt (48000.0), snapshot);
+        return Repainted { recorder->everything, recorder->areas.getBounds() };
+    };
+
+    const auto plotArea = view.getPlotArea().getSmallestIntegerContainer();
+    const auto fixedAt1k = notch (1000.0, -12.0, true);
+    auto deeper = fixedAt1k;
+    deeper.gainDb = -18.0;
+    auto madeDynamic = deeper;
+    madeDynamic.fixed = false;
+    auto moved = madeDynamic;
+    moved.frequencyHz = 1003.0;
+
+    EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum).everything) << "a new notch";
+    const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum);
+    EXPECT_FALSE (bySpectrum.everything) << "a new spectrum";
+    EXPECT_EQ (bySpectrum.bounds, plotArea);
+    const auto byDepth = repaintedBy (snapshotWith (48000.0, { deeper }), nullptr);
+    EXPECT_FALSE (byDepth.everything) << "a deeper notch";
+    EXPECT_EQ (byDepth.bounds, plotArea);
+    EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { madeDynamic }), nullptr).everything) << "its colour changed";
+    EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { moved }), nullptr).everything) << "it moved";
+    EXPECT_TRUE (repaintedBy (snapshotWith (48000.0), nullptr).everything) << "it went";
+    EXPECT_TRUE (repaintedBy (snapshotWith (32000.0), nullptr).everything) << "a new top frequency";
+    EXPECT_FALSE (repaintedBy (snapshotWith (32000.0), &spectrum).everything);
+
+    // While the mouse is over a narrow view, the readout box reaches into the left margin.
+    view.setSize (384, 300);
+    const auto narrowPlot = view.getPlotArea();
+    view.mouseMove (mouseEventAt (view, { narrowPlot.getRight() - 20.0f, 100.0f }));
+    const auto readout = hoverReadoutBounds (view.getHoverX(), narrowPlot);
+    ASSERT_LT (readout.getX(), narrowPlot.getX());
+    const auto byHoveredSpectrum = repaintedBy (snapshotWith (32000.0), &spectrum);
+    EXPECT_FALSE (byHoveredSpectrum.everything);
+    const auto visibleReadout = readout.getSmallestIntegerContainer().getIntersection (view.getLocalBounds());
+    EXPECT_TRUE (byHoveredSpectrum.bounds.contains (visibleReadout)) << byHoveredSpectrum.bounds.toString();
+    EXPECT_GT (byHoveredSpectrum.bounds.getY(), 0) << "still not the labels";
+
+    // The mouse moving repaints only the old and the new hover line and readout.
+    recorder->areas.clear();
+    view.mouseMove (mouseEventAt (view, { narrowPlot.getX() + 100.0f, 100.0f }));
+    EXPECT_LE (recorder->areas.getNumRectangles(), 4);
+    EXPECT_GT (recorder->areas.getBounds().getY(), 40);
+    EXPECT_FALSE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 60, 200 }));
+    EXPECT_TRUE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 100, 200 }));
+}
