@@ -70,7 +70,7 @@ std::array<juce::Rectangle<float>, 7> FilterTable::computeColumns (juce::Rectang
 
 juce::String FilterTable::depthText (double gainDb)
 {
-    return juce::String (gainDb, 1) + " dB";
+    return formatOneDecimal (gainDb) + " dB";
 }
 
 juce::String FilterTable::repetitionsText (const NotchSlot& slot)

@@ -130,7 +130,7 @@ juce::String FrequencyPanel::formatStatusText (const StatusFigures& f)
               + utf8 ("  ·  ") + juce::String (f.fixedCount) + utf8 (" fijos  ·  ") + juce::String (f.dynamicCount)
               + utf8 (" dinámicos  ·  Recortes en la sesión: ") + juce::String (f.sessionCutCount);
     if (f.fixedCount + f.dynamicCount > 0)
-        text += utf8 ("  ·  Más profundo: ") + juce::String (f.deepestDb, 1) + " dB";
+        text += utf8 ("  ·  Más profundo: ") + formatOneDecimal (f.deepestDb) + " dB";
     return text;
 }
 
@@ -198,7 +198,7 @@ void FrequencyPanel::clearHistory()
 HistoryRowTexts FrequencyPanel::describeEvent (const NotchEvent& e)
 {
     const auto base = formatFrequency (e.frequencyHz) + "  " + noteNameForFrequency (e.frequencyHz);
-    const auto gain = juce::String (e.gainDb, 1);
+    const auto gain = formatOneDecimal (e.gainDb);
     const auto faded = Palette::text.withAlpha (fadedLabelAlpha);
 
     switch (e.type)

@@ -78,6 +78,7 @@ TEST (FilterTable, CellTextsAndMarkerColourByKindOfNotch)
         { "dynamic, 7 repetitions", activeSlot (1000.0, -6.5, 7, false), "7", "Semifijo", Palette::dynamic, "-6.5 dB" },
         { "dynamic, 2 repetitions", activeSlot (1000.0, -12.0, 2, false), "2", "Dinámico", Palette::dynamic, "-12.0 dB" },
         { "dynamic, 1 repetition", activeSlot (1000.0, -12.26, 1, false), "1", "Dinámico", Palette::dynamic, "-12.3 dB" },
+        { "nearly released", activeSlot (1000.0, -0.04, 1, false), "1", "Dinámico", Palette::dynamic, "0.0 dB" },
     };
 
     for (const auto& c : cases)
