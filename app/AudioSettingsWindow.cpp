@@ -7,6 +7,7 @@ AudioSettingsWindow::AudioSettingsWindow (juce::AudioDeviceManager& deviceManage
     : juce::DocumentWindow ("Audio y MIDI", Palette::background, juce::DocumentWindow::closeButton, true),
       onClose (std::move (closeAction))
 {
+    setLookAndFeel (&sharedLookAndFeel.get());
     setUsingNativeTitleBar (false);
 
     // Sample rate and buffer size shown directly: there is no "advanced" button.
@@ -21,7 +22,9 @@ AudioSettingsWindow::AudioSettingsWindow (juce::AudioDeviceManager& deviceManage
 
 AudioSettingsWindow::~AudioSettingsWindow()
 {
+    // The selector first, while the look-and-feel it was drawn with is still set.
     clearContentComponent();
+    setLookAndFeel (nullptr);
 }
 
 void AudioSettingsWindow::closeButtonPressed()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ZeqLookAndFeel.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
@@ -27,6 +29,7 @@ public:
     static constexpr int contentHeight = 460;
 
 private:
+    juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
     std::function<void()> onClose;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsWindow)

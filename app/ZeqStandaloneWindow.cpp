@@ -12,6 +12,9 @@ constexpr int optionsButtonWidth = 92;
 ZeqStandaloneWindow::ZeqStandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> holder)
     : juce::StandaloneFilterWindow (title, Palette::background, std::move (holder))
 {
+    // The title bar and the options button take the program's style; the editor inherits it.
+    setLookAndFeel (&sharedLookAndFeel.get());
+
     if (auto* button = findOptionsButton())
         button->setButtonText ("Opciones");
 
@@ -25,6 +28,7 @@ ZeqStandaloneWindow::ZeqStandaloneWindow (const juce::String& title, std::unique
 ZeqStandaloneWindow::~ZeqStandaloneWindow()
 {
     settingsWindow.reset();
+    setLookAndFeel (nullptr);
 }
 
 void ZeqStandaloneWindow::resized()
@@ -59,6 +63,7 @@ juce::PopupMenu ZeqStandaloneWindow::buildOptionsMenu()
 void ZeqStandaloneWindow::buttonClicked (juce::Button*)
 {
     auto menu = buildOptionsMenu();
+    menu.setLookAndFeel (&sharedLookAndFeel.get());
 
     juce::Component::SafePointer<ZeqStandaloneWindow> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (findOptionsButton()),

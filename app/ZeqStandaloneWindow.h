@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioSettingsWindow.h"
+#include "ui/ZeqLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -47,6 +48,8 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
 
+    // Declared before the settings window, so it outlives it.
+    juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
     std::unique_ptr<AudioSettingsWindow> settingsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeqStandaloneWindow)

@@ -245,6 +245,9 @@ wait_for_window "Audio y MIDI" >/dev/null || fail "the settings window did not o
 choose_menu_item 1
 sleep 0.5
 [ "$(count_windows "Audio y MIDI")" -eq 1 ] || fail "a second click opened another settings window"
+# Without a window manager nothing answers the program's request to raise it.
+xdotool windowraise "$(wait_for_window "Audio y MIDI")"
+sleep 0.3
 screenshot app_audio_settings
 close_settings_window
 choose_menu_item 1
