@@ -3,6 +3,7 @@
 #include "SpanishTranslations.h"
 #include "SystemQuitStep.h"
 
+#include <cstdlib>
 #include <iostream>
 
 const char* const ZeqStandaloneApp::noDisplayMessage =
@@ -36,8 +37,10 @@ bool ZeqStandaloneApp::moreThanOneInstanceAllowed()
 void ZeqStandaloneApp::initialise (const juce::String&)
 {
     // Without a display there is nothing to show: say so and stop, instead of running
-    // an invisible program that nobody can quit.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    // an invisible program that nobody can quit. With DISPLAY unset the framework would
+    // try ":0" instead, which belongs to someone else if it exists at all.
+    const auto* displayName = std::getenv ("DISPLAY");
+    if (displayName == nullptr || *displayName == '\0' || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         std::cerr << noDisplayMessage << std::endl;
         setApplicationReturnValue (1);

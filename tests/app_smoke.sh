@@ -78,14 +78,22 @@ wait_for_clean_exit() {
 }
 
 # ---------------------------------------------------------------- 1. no display
+# DISPLAY unset (even with an X server on ":0" elsewhere on the machine) and DISPLAY
+# naming a display that does not exist.
+no_display() {
+    local name="$1" status
+    shift
+    HOME="$work/nodisplay" XDG_CONFIG_HOME="" timeout 20 env "$@" "$app" >"$work/$name.out" 2>&1
+    status=$?
+    [ "$status" -ne 124 ] || fail "$name: the program hangs"
+    [ "$status" -ne 0 ] || fail "$name: the program exits with status 0"
+    [ "$(wc -l <"$work/$name.out")" -eq 1 ] && grep -q "needs a graphical display" "$work/$name.out" \
+        || fail "$name: the program should print one line about the display, printed: $(cat "$work/$name.out")"
+    echo "$name: exit status $status: $(cat "$work/$name.out")"
+}
 echo "== no display"
-HOME="$work/nodisplay" XDG_CONFIG_HOME="" timeout 20 env -u DISPLAY "$app" >"$work/nodisplay.out" 2>&1
-status=$?
-[ "$status" -ne 124 ] || fail "without a display the program hangs"
-[ "$status" -ne 0 ] || fail "without a display the program exits with status 0"
-[ "$(wc -l <"$work/nodisplay.out")" -eq 1 ] && grep -q "needs a graphical display" "$work/nodisplay.out" \
-    || fail "without a display the program should print one line about it, printed: $(cat "$work/nodisplay.out")"
-echo "exit status $status: $(cat "$work/nodisplay.out")"
+no_display unset -u DISPLAY
+no_display unreachable DISPLAY=:54321
 
 # ---------------------------------------------------------------- 2. nothing set up
 echo "== no sound card, no JACK server, no settings file; two copies"
