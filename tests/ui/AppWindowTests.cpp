@@ -1,0 +1,432 @@
+#include "app/AudioSettingsWindow.h"
+#include "app/SpanishTranslations.h"
+#include "app/ZeqStandaloneWindow.h"
+#include "engine/ZeqDefeedbackProcessor.h"
+#include "ui/Palette.h"
+#include "ui/ZeqLookAndFeel.h"
+
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+// A device type of the test's own, so the window tests need no sound card: four inputs
+// and four outputs, so that the two-channel limit shows.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice (const juce::String& name, const juce::String& type) : juce::AudioIODevice (name, type) {}
+    ~FakeDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2", "Out 3", "Out 4" }; }
+    juce::StringArray getInputChannelNames() override { return { "In 1", "In 2", "In 3", "In 4" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256, 512 }; }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int size) override
+    {
+        inputs = ins;
+        outputs = outs;
+        sampleRate = rate > 0.0 ? rate : 48000.0;
+        bufferSize = size > 0 ? size : 256;
+        opened = true;
+        return {};
+    }
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        callback = newCallback;
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart (this);
+    }
+    void stop() override
+    {
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return outputs; }
+    juce::BigInteger getActiveInputChannels() const override { return inputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger inputs, outputs;
+    double sampleRate = 48000.0;
+    int bufferSize = 256;
+    bool opened = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeDeviceType (const juce::String& name, bool separateInputsAndOutputs)
+        : juce::AudioIODeviceType (name), separate (separateInputsAndOutputs) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Fake" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return separate; }
+    juce::AudioIODevice* createDevice (const juce::String& output, const juce::String& input) override
+    {
+        return new FakeDevice (output.isNotEmpty() ? output : input, getTypeName());
+    }
+
+private:
+    bool separate;
+};
+
+/** Opens the fake device on two inputs and two outputs, as the program asks for; a
+    second type makes the selector offer a choice of types. */
+void openFakeDevice (juce::AudioDeviceManager& manager, bool separateInputsAndOutputs)
+{
+    manager.addAudioDeviceType (std::make_unique<FakeDeviceType> ("Prueba", separateInputsAndOutputs));
+    manager.addAudioDeviceType (std::make_unique<FakeDeviceType> ("Otra", true));
+    manager.setCurrentAudioDeviceType ("Prueba", true);
+    manager.initialise (2, 2, nullptr, false);
+}
+
+struct ScopedSpanish
+{
+    ScopedSpanish() { spanishtranslations::install(); }
+    ~ScopedSpanish() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+template <typename ComponentType>
+std::vector<ComponentType*> findAll (juce::Component& root)
+{
+    std::vector<ComponentType*> found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* match = dynamic_cast<ComponentType*> (&c))
+            found.push_back (match);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return found;
+}
+
+/** The captions: visible labels, leaving out the ones that show a combo box's choice. */
+std::set<juce::String> captions (juce::Component& root)
+{
+    std::set<juce::String> texts;
+    for (auto* label : findAll<juce::Label> (root))
+        if (label->isVisible() && dynamic_cast<juce::ComboBox*> (label->getParentComponent()) == nullptr)
+            texts.insert (label->getText());
+    return texts;
+}
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+int windowsTitled (const juce::String& title)
+{
+    int count = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == title && c->isVisible())
+            ++count;
+    return count;
+}
+} // namespace
+
+//==============================================================================
+class AudioSettingsLabels : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (AudioSettingsLabels, AreSpanishWithNoMidiAndNoAdvancedButton)
+{
+    const bool separateInputsAndOutputs = GetParam();
+    const ScopedSpanish spanish;
+    juce::AudioDeviceManager manager;
+    openFakeDevice (manager, separateInputsAndOutputs);
+    AudioSettingsWindow window (manager, nullptr, [] {});
+
+    std::set<juce::String> expected { utf8 ("Tipo de driver:"), utf8 ("Canales de salida:"), utf8 ("Canales de entrada:"),
+                                      utf8 ("Frecuencia de muestreo:"), utf8 ("Tama\xc3\xb1o de buffer:") };
+    if (separateInputsAndOutputs)
+        expected.insert ({ "Salida:", "Entrada:" });
+    else
+        expected.insert ("Dispositivo:");
+    EXPECT_EQ (captions (window), expected);
+
+    juce::StringArray buttons;
+    for (auto* button : findAll<juce::TextButton> (window))
+        if (button->isVisible())
+            buttons.add (button->getButtonText());
+    EXPECT_TRUE (buttons.contains ("Probar")) << buttons.joinIntoString (", ");
+    EXPECT_FALSE (buttons.contains (utf8 ("Opciones avanzadas\xe2\x80\xa6"))) << "sample rate and buffer size show directly";
+}
+
+INSTANTIATE_TEST_SUITE_P (AppWindows, AudioSettingsLabels, ::testing::Values (true, false),
+                          [] (const auto& info) { return info.param ? "SeparateInputAndOutput" : "OneDevice"; });
+
+TEST (AudioSettingsWindow, ASmallFixedWindowWithOnlyACloseButtonInTheSharedStyle)
+{
+    const ScopedSpanish spanish;
+    juce::AudioDeviceManager manager;
+    openFakeDevice (manager, true);
+
+    juce::Component anchor;
+    anchor.setBounds (300, 200, 400, 300);
+    anchor.addToDesktop (0);
+    AudioSettingsWindow window (manager, &anchor, [] {});
+
+    EXPECT_EQ (window.getName(), "Audio y MIDI");
+    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_FALSE (window.isUsingNativeTitleBar());
+    EXPECT_FALSE (window.isResizable());
+    EXPECT_NE (window.getCloseButton(), nullptr);
+    EXPECT_EQ (window.getMinimiseButton(), nullptr);
+    EXPECT_EQ (window.getMaximiseButton(), nullptr);
+    EXPECT_NE (dynamic_cast<ZeqLookAndFeel*> (&window.getLookAndFeel()), nullptr);
+
+    auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (window.getContentComponent());
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->getWidth(), AudioSettingsWindow::contentWidth);
+    EXPECT_EQ (window.getBounds().getCentre().getX(), anchor.getScreenBounds().getCentre().getX());
+    EXPECT_NEAR (window.getBounds().getCentre().getY(), anchor.getScreenBounds().getCentre().getY(), 1);
+
+    const auto image = uitest::render (window);
+    uitest::saveScreenshot (image, "app_audio_settings_window");
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 4, 4), Palette::background.darker (0.35f)));
+    anchor.removeFromDesktop();
+}
+
+TEST (AudioSettingsWindow, OffersTwoChannelsEachWayAsOneStereoPair)
+{
+    juce::AudioDeviceManager manager;
+    openFakeDevice (manager, true);
+    AudioSettingsWindow window (manager, nullptr, [] {});
+
+    juce::ListBox* outputs = nullptr;
+    for (auto* label : findAll<juce::Label> (window))
+        if (label->getText() == "Active output channels:")   // English: no table installed here
+            outputs = dynamic_cast<juce::ListBox*> (label->getAttachedComponent());
+    ASSERT_NE (outputs, nullptr);
+    ASSERT_EQ (outputs->getListBoxModel()->getNumRows(), 2) << "four outputs as two pairs";
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.toInteger(), 0b0011);
+
+    // Choosing the second pair gives up the first: never more than two channels.
+    outputs->getListBoxModel()->returnKeyPressed (1);
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.toInteger(), 0b1100);
+}
+
+TEST (AudioSettingsWindow, TheCloseButtonOnlyTellsTheOwner)
+{
+    juce::AudioDeviceManager manager;
+    openFakeDevice (manager, true);
+    int closes = 0;
+    AudioSettingsWindow window (manager, nullptr, [&] { ++closes; });
+
+    window.closeButtonPressed();
+    window.closeButtonPressed();
+    uitest::runMessageLoop (30);
+    EXPECT_EQ (closes, 2);
+    EXPECT_TRUE (window.isVisible()) << "the window neither hides nor deletes itself";
+}
+
+//==============================================================================
+namespace
+{
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createDirectory();
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        settings = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("test.settings"), options);
+
+        auto holder = std::make_unique<juce::StandalonePluginHolder> (settings.get(), false, juce::String(), nullptr,
+                                                                      juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        window = std::make_unique<ZeqStandaloneWindow> ("Zeq Quellor", std::move (holder));
+        window->setVisible (true);
+        uitest::runMessageLoop (50);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        settings.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::StandalonePluginHolder& holder() { return *window->getPluginHolder(); }
+
+    juce::File folder = juce::File::createTempFile ("zeq_window_test");
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<ZeqStandaloneWindow> window;
+};
+} // namespace
+
+TEST_F (MainWindowTest, TitleBarHoldsOpcionesAtItsLeftEndAndTheLiveInputIsOn)
+{
+    EXPECT_EQ (window->getName(), "Zeq Quellor");
+    EXPECT_NE (dynamic_cast<ZeqLookAndFeel*> (&window->getLookAndFeel()), nullptr);
+    EXPECT_FALSE (static_cast<bool> (holder().getMuteInputValue().getValue())) << "the input reaches the processor";
+
+    auto* button = window->findOptionsButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getButtonText(), "Opciones");
+    EXPECT_EQ (window->getTitleBarHeight(), 26);
+    EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (8, 4, 92, 18));
+
+    // Laid out again after a resize, not only once.
+    window->setSize (window->getWidth() + 10, window->getHeight());
+    EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (8, 4, 92, 18));
+
+    const auto image = uitest::render (*window);
+    uitest::saveScreenshot (image, "app_main_window_render");
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 4, 13), Palette::background.darker (0.35f)));
+}
+
+TEST_F (MainWindowTest, TheMenuHoldsItsFourItemsAndDropsFromTheButton)
+{
+    struct Item
+    {
+        int id;
+        const char* text;
+    };
+    const Item expected[] = { { 1, "Audio y MIDI\xe2\x80\xa6" }, { 0, "" }, { 2, "Guardar estado\xe2\x80\xa6" },
+                              { 3, "Cargar estado\xe2\x80\xa6" }, { 0, "" }, { 4, "Restablecer valores" } };
+    const auto menu = ZeqStandaloneWindow::buildOptionsMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
+    for (const auto& e : expected)
+    {
+        ASSERT_TRUE (items.next());
+        const auto& item = items.getItem();
+        EXPECT_EQ (item.itemID, e.id);
+        EXPECT_EQ (item.isSeparator, e.id == 0);
+        EXPECT_EQ (item.text, utf8 (e.text));
+        EXPECT_TRUE (item.isEnabled);
+        EXPECT_FALSE (item.isTicked);
+    }
+    EXPECT_FALSE (items.next());
+
+    auto* processorBefore = holder().processor.get();
+    auto* button = window->findOptionsButton();
+    button->triggerClick();
+    uitest::runMessageLoop (100);
+
+    juce::Component* menuWindow = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == "menu")
+            menuWindow = c;
+    ASSERT_NE (menuWindow, nullptr) << "the menu did not open";
+    EXPECT_NEAR (menuWindow->getScreenY(), button->getScreenBounds().getBottom(), 4) << "drops from the button";
+    EXPECT_NEAR (menuWindow->getScreenX(), button->getScreenX(), 4);
+    EXPECT_NE (dynamic_cast<ZeqLookAndFeel*> (&menuWindow->getLookAndFeel()), nullptr);
+
+    // Dismissed without a choice: nothing happens.
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (window->getSettingsWindow(), nullptr);
+    EXPECT_EQ (holder().processor.get(), processorBefore);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (MainWindowTest, AudioSettingsOpenOnceAndGoAMessageAfterTheirCloseButton)
+{
+    openFakeDevice (holder().deviceManager, true);
+
+    window->handleMenu (ZeqStandaloneWindow::audioSettingsItem);
+    auto* first = window->getSettingsWindow();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (&first->getContentComponent()->getLookAndFeel(), &window->getLookAndFeel()) << "one shared look-and-feel";
+
+    window->handleMenu (ZeqStandaloneWindow::audioSettingsItem);
+    EXPECT_EQ (window->getSettingsWindow(), first) << "a second choice brings the same window forward";
+    EXPECT_EQ (windowsTitled ("Audio y MIDI"), 1);
+
+    // Closed twice before the deletion arrives: deleted once, never inside its own call.
+    first->closeButtonPressed();
+    first->closeButtonPressed();
+    EXPECT_EQ (window->getSettingsWindow(), first);
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (window->getSettingsWindow(), nullptr);
+    EXPECT_EQ (windowsTitled ("Audio y MIDI"), 0);
+
+    window->handleMenu (ZeqStandaloneWindow::audioSettingsItem);
+    EXPECT_NE (window->getSettingsWindow(), nullptr) << "opens again after closing";
+}
+
+TEST_F (MainWindowTest, QuittingWithTheSettingsWindowOpenDeletesIt)
+{
+    window->handleMenu (ZeqStandaloneWindow::audioSettingsItem);
+    juce::Component::SafePointer<AudioSettingsWindow> settingsWindow (window->getSettingsWindow());
+    ASSERT_NE (settingsWindow, nullptr);
+    window.reset();
+    EXPECT_EQ (settingsWindow, nullptr);
+}
+
+TEST_F (MainWindowTest, ResetReturnsToTheDefaultsOnTheSameRunningDevice)
+{
+    openFakeDevice (holder().deviceManager, true);
+    auto* device = holder().deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (device->isPlaying());
+
+    auto* processor = dynamic_cast<ZeqDefeedbackProcessor*> (holder().processor.get());
+    ASSERT_NE (processor, nullptr);
+    auto* strength = processor->parameters.getParameter ("strength");
+    strength->setValueNotifyingHost (strength->convertTo0to1 (20.0f));
+    processor->uiZoom.store (1.5f);
+    holder().savePluginState();
+    ASSERT_TRUE (settings->containsKey ("filterState"));
+
+    window->handleMenu (ZeqStandaloneWindow::resetItem);
+
+    auto* fresh = dynamic_cast<ZeqDefeedbackProcessor*> (holder().processor.get());
+    ASSERT_NE (fresh, nullptr);
+    auto* freshStrength = fresh->parameters.getParameter ("strength");
+    EXPECT_FLOAT_EQ (freshStrength->convertFrom0to1 (freshStrength->getValue()), 60.0f);
+    EXPECT_FLOAT_EQ (fresh->uiZoom.load(), 1.0f);
+    EXPECT_FALSE (settings->containsKey ("filterState")) << "until the next quit stores it again";
+    EXPECT_EQ (holder().deviceManager.getCurrentAudioDevice(), device);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_DOUBLE_EQ (fresh->getSampleRate(), device->getCurrentSampleRate()) << "the new processor was prepared";
+    EXPECT_NE (window->getContentComponent(), nullptr) << "a new editor";
+}
+
+TEST_F (MainWindowTest, SaveAndLoadOpenTheFrameworksDialogsWithTheirEnglishTitles)
+{
+    struct Case
+    {
+        int item;
+        const char* title;
+    };
+    for (const auto& c : { Case { ZeqStandaloneWindow::saveStateItem, "Save current state" },
+                           Case { ZeqStandaloneWindow::loadStateItem, "Load a saved state" } })
+    {
+        window->handleMenu (c.item);
+        uitest::runMessageLoop (100);
+        EXPECT_EQ (windowsTitled (c.title), 1) << c.title;
+
+        // Cancelled: nothing is written or read.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        uitest::runMessageLoop (100);
+        EXPECT_EQ (windowsTitled (c.title), 0) << c.title;
+        EXPECT_FALSE (settings->containsKey ("lastStateFile")) << c.title;
+    }
+}
