@@ -43,6 +43,12 @@ juce::String formatFrequency (double frequencyHz)
     return juce::String (static_cast<long long> (std::round (frequencyHz))) + " Hz";
 }
 
+juce::String formatOneDecimal (double value)
+{
+    // A flat filter curve sums to a hair below zero; "-0.0 dB" would read as a cut.
+    return juce::String (std::abs (value) < 0.05 ? 0.0 : value, 1);
+}
+
 double wallClockNowMs()
 {
     return static_cast<double> (juce::Time::currentTimeMillis());

@@ -13,6 +13,9 @@ juce::String noteNameForFrequency (double frequencyHz);
 /** The frequency rounded to whole hertz ("1000 Hz"); "-" when it is not finite. */
 juce::String formatFrequency (double frequencyHz);
 
+/** A level with one decimal; a value that rounds to zero reads "0.0", never "-0.0". */
+juce::String formatOneDecimal (double value);
+
 /** How long ago a wall-clock time was ("42 s", "5 min", "2 h 5 min"); "—" for no time. */
 juce::String formatAge (double timeMs);
 

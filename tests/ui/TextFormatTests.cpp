@@ -50,6 +50,16 @@ TEST (TextFormat, FrequenciesRoundHalvesAwayFromZero)
         EXPECT_EQ (formatFrequency (c.frequencyHz), c.expected) << c.frequencyHz << " Hz";
 }
 
+TEST (TextFormat, OneDecimalNeverShowsMinusZero)
+{
+    const struct { double value; const char* expected; } cases[] = {
+        { -18.0, "-18.0" }, { -12.04, "-12.0" }, { -0.06, "-0.1" }, { -0.04, "0.0" },
+        { -1e-9, "0.0" }, { 0.0, "0.0" }, { 0.04, "0.0" }, { 2.26, "2.3" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatOneDecimal (c.value), c.expected) << c.value;
+}
+
 TEST (TextFormat, AgesFromAnInjectedNow)
 {
     const double nowMs = 1'700'000'000'000.0;
