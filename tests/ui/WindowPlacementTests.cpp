@@ -1,0 +1,62 @@
+#include "ui/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String describe (juce::Rectangle<int> r)
+{
+    return r.toString();
+}
+} // namespace
+
+TEST (WindowPlacement, WindowsAreKeptBelowTheTopCutInsideTheUserArea)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> userArea, window, expected;
+    };
+    const Case cases[] = {
+        { "inside: unchanged", { 0, 0, 1920, 1040 }, { 100, 200, 780, 540 }, { 100, 200, 780, 540 } },
+        { "above the top cut", { 0, 0, 1920, 1040 }, { 100, 10, 780, 540 }, { 100, 32, 780, 540 } },
+        { "off the left and the bottom", { 0, 0, 1920, 1040 }, { -300, 900, 780, 540 }, { 0, 500, 780, 540 } },
+        { "off the right", { 0, 0, 1920, 1040 }, { 1500, 300, 780, 540 }, { 1140, 300, 780, 540 } },
+        { "offset display", { 1920, 40, 1280, 984 }, { 1800, 0, 1040, 820 }, { 1920, 72, 1040, 820 } },
+        // A user area 500 px high leaves 468 px: the window shrinks to that, its top 32 px
+        // below the user area's top.
+        { "too high for the area", { 0, 0, 1920, 500 }, { 570, -20, 780, 540 }, { 570, 32, 780, 468 } },
+        { "too wide and too high", { 0, 0, 900, 600 }, { 50, 50, 1040, 820 }, { 0, 32, 900, 568 } },
+        { "area lower than the cut", { 0, 0, 800, 20 }, { 10, 10, 780, 540 }, { 10, 32, 780, 0 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (describe (WindowPlacement::keepBelowTopCut (c.window, c.userArea)), describe (c.expected)) << c.what;
+}
+
+TEST (WindowPlacement, FrequencyWindowHeightFollowsTheUserArea)
+{
+    struct Case
+    {
+        std::optional<juce::Rectangle<int>> userArea;
+        int expected;
+    };
+    const Case cases[] = {
+        { juce::Rectangle<int> (0, 0, 1920, 1000), 820 },
+        { juce::Rectangle<int> (0, 0, 1920, 868), 820 },
+        { juce::Rectangle<int> (0, 0, 1920, 700), 652 },
+        { juce::Rectangle<int> (0, 0, 1920, 600), 620 },
+        { juce::Rectangle<int> (0, 40, 1920, 668), 620 },
+        { std::nullopt, 760 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowPlacement::frequencyWindowHeight (c.userArea), c.expected)
+            << (c.userArea ? c.userArea->toString() : juce::String ("no display"));
+}
+
+TEST (WindowPlacement, CentredOnAPoint)
+{
+    EXPECT_EQ (describe (WindowPlacement::centredOn ({ 960, 540 }, 780, 540)), describe ({ 570, 270, 780, 540 }));
+    EXPECT_EQ (describe (WindowPlacement::centredOn ({ 100, 50 }, 1040, 761)), describe ({ -420, -330, 1040, 761 }));
+}
