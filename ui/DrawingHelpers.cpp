@@ -46,6 +46,9 @@ void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
     if (! image.isValid() || g.getClipBounds().isEmpty())
         return;
 
+    // An image is drawn at the context's current opacity; cached artwork is always whole.
+    g.setOpacity (1.0f);
+
     scale = usablePixelScale (scale);
     if (scale == 1.0f)
         g.drawImageAt (image, 0, 0);

@@ -446,12 +446,7 @@ void SpectrumView::paintFull (juce::Graphics& g)
     if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
         renderGrid (scale);
 
-    // An image is drawn at the context's current opacity; the grid is always whole.
-    g.setOpacity (1.0f);
-    if (juce::approximatelyEqual (gridImageScale, 1.0f))
-        g.drawImageAt (gridImage, 0, 0);
-    else
-        g.drawImageTransformed (gridImage, juce::AffineTransform::scale (1.0f / gridImageScale));
+    drawImageAtScale (g, gridImage, gridImageScale);
 
     const auto& response = responseColumnsDb;
     const auto numColumns = response.size();
