@@ -35,11 +35,6 @@ constexpr float readoutMouseGap = 8.0f;
 
 constexpr float compactCornerCut = 14.0f;
 
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 size_t columnCount (juce::Rectangle<float> plot) noexcept
 {
     return static_cast<size_t> (std::max (static_cast<int> (plot.getWidth()), 1));
