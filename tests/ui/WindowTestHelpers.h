@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
@@ -10,6 +12,9 @@
 // Small helpers shared by the window and list tests.
 namespace windowtest
 {
+/** An odd, striped row of a list as it shows over the list's panel colour. */
+inline const juce::Colour stripe = Palette::panel.overlaidWith (Palette::background.withAlpha ((juce::uint8) 0x40));
+
 /** Pixels of the image inside the area that differ from the plain background by more
     than the tolerance in any channel: text or a shape was drawn there. */
 inline int countInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int tolerance = 24)
