@@ -7,13 +7,15 @@
 //    processBlock in real time with noise, or with silence): the message thread's
 //    CPU time over the run as a share of one core (goal: under 2 % over 30 s).
 // Run under a display: tests/with_display.sh build/release/bench/ui_editor_bench
-// [seconds] [--idle-noise | --idle-silence | --empty-window]; bench/ui_idle_cpu.sh
-// runs every case. The empty window (same size, engine fed the same way, no editor)
-// shows what the framework's loop and a shown window cost on this machine alone.
+// [seconds] [--idle-noise | --idle-silence | --idle-noise-without-analyser |
+// --empty-window]; bench/ui_idle_cpu.sh runs every case. The empty window (same size,
+// engine fed the same way, no editor) shows what the framework's loop and a shown
+// window cost on this machine alone; hiding the mini analyser shows its share.
 
 #include "engine/ZeqDefeedbackProcessor.h"
 #include "tests/TestSignals.h"
 #include "ui/MainPanel.h"
+#include "ui/SpectrumView.h"
 #include "ui/ZeqDefeedbackEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -234,7 +236,14 @@ struct EmptyContent : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
-void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, bool withEditor = true)
+enum class Shown
+{
+    editor,
+    editorWithoutMiniAnalyser,
+    emptyWindow
+};
+
+void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, Shown shown = Shown::editor)
 {
     auto processor = makeDesktopProcessor (1.0f);
     processor->setPlayConfigDetails (2, 2, 48000.0, 512);
@@ -242,10 +251,16 @@ void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, b
 
     juce::DocumentWindow window ("Zeq Quellor", juce::Colours::black, juce::DocumentWindow::closeButton);
     window.setUsingNativeTitleBar (false);
-    if (withEditor)
-        window.setContentOwned (processor->createEditor(), true);
-    else
+    if (shown == Shown::emptyWindow)
         window.setContentOwned (new EmptyContent(), true);
+    else
+        window.setContentOwned (processor->createEditor(), true);
+
+    // For the breakdown only: the same editor with its mini analyser hidden.
+    if (shown == Shown::editorWithoutMiniAnalyser)
+        for (auto* child : panelOf (*window.getContentComponent()).getChildren())
+            if (dynamic_cast<SpectrumView*> (child) != nullptr)
+                child->setVisible (false);
     window.setVisible (true);
 
     RealTimeFeeder feeder (*processor, noiseAmplitude);
@@ -267,7 +282,8 @@ void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, b
             const auto message = callingThreadCpuSeconds() - startMessage;
             const auto audio = feeder.cpuSeconds() - startFeeder;
             const auto total = processCpuSeconds() - startProcess;
-            std::printf ("%s at 100 %% with %s, %.1f s:\n", withEditor ? "Idle editor" : "Empty window, no editor", what, wall);
+            const char* const names[] = { "Idle editor", "Idle editor, mini analyser hidden", "Empty window, no editor" };
+            std::printf ("%s at 100 %% with %s, %.1f s:\n", names[static_cast<int> (shown)], what, wall);
             std::printf ("  message thread (painting, timer)   %6.2f %% of one core   (goal < 2 %%)\n", 100.0 * message / wall);
             std::printf ("  audio feeder thread (processBlock) %6.2f %% of one core\n", 100.0 * audio / wall);
             std::printf ("  whole process (with analysis)      %6.2f %% of one core\n", 100.0 * total / wall);
@@ -293,8 +309,10 @@ int main (int argc, char** argv)
         benchmarkIdleCpu (seconds, 0.0f, "digital silence");
     else if (mode == "--idle-noise")
         benchmarkIdleCpu (seconds, 0.01f, "room noise at -40 dBFS");
+    else if (mode == "--idle-noise-without-analyser")
+        benchmarkIdleCpu (seconds, 0.01f, "room noise at -40 dBFS", Shown::editorWithoutMiniAnalyser);
     else if (mode == "--empty-window")
-        benchmarkIdleCpu (seconds, argc > 3 ? 0.0f : 0.01f, argc > 3 ? "digital silence" : "room noise at -40 dBFS", false);  // a third argument: silence
+        benchmarkIdleCpu (seconds, 0.01f, "room noise at -40 dBFS", Shown::emptyWindow);
     else
     {
         benchmarkPaints();
