@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+// Defined beside the editor, so that the engine's sources include nothing of the user
+// interface.
+juce::AudioProcessorEditor* createZeqDefeedbackEditor (ZeqDefeedbackProcessor& processor);
+
 namespace
 {
 const juce::Identifier stateType { "PARAMS" };
@@ -125,7 +129,7 @@ juce::AudioProcessorEditor* ZeqDefeedbackProcessor::createEditor()
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
             holder->getMuteInputValue().setValue (false);
 
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createZeqDefeedbackEditor (*this);
 }
 
 bool ZeqDefeedbackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,5 +1,7 @@
 #include "DrawingHelpers.h"
 
+#include "Palette.h"
+
 #include <cmath>
 
 juce::Path makeDiamondPath (juce::Rectangle<float> bounds)
@@ -46,9 +48,19 @@ void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
     if (! image.isValid() || g.getClipBounds().isEmpty())
         return;
 
+    // An image is drawn at the context's current opacity; cached artwork is always whole.
+    g.setOpacity (1.0f);
+
     scale = usablePixelScale (scale);
     if (scale == 1.0f)
         g.drawImageAt (image, 0, 0);
     else
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void fillOddRowStripe (juce::Graphics& g, int rowNumber)
+{
+    constexpr juce::uint8 stripeAlpha = 0x40;
+    if (rowNumber % 2 == 1)
+        g.fillAll (Palette::background.withAlpha (stripeAlpha));
 }

@@ -16,5 +16,9 @@ float usablePixelScale (float scale) noexcept;
 /** A new RGB image (no alpha) of the logical size at the pixel scale; not cleared. */
 juce::Image makeScaledImage (int width, int height, float scale);
 
-/** Draws an image rendered at the given pixel scale at the origin, pixel for pixel. */
+/** Draws an image rendered at the given pixel scale at the origin, pixel for pixel and
+    fully opaque whatever colour was set before; leaves the context's opacity at 1. */
 void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale);
+
+/** Darkens an odd row of a list a little, so a long row is easy to follow across. */
+void fillOddRowStripe (juce::Graphics& g, int rowNumber);

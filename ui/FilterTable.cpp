@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr juce::uint8 stripeAlpha = 0x40;
 constexpr juce::uint8 emptyTextAlpha = 0x66;
 constexpr juce::uint8 ageAlpha = 0xB2;
 
@@ -139,8 +138,7 @@ void FilterTable::paintListBoxItem (int rowNumber, juce::Graphics& g, int width,
 
     const auto& row = rows[static_cast<size_t> (rowNumber)];
 
-    if (rowNumber % 2 == 1)
-        g.fillAll (Palette::background.withAlpha (stripeAlpha));
+    fillOddRowStripe (g, rowNumber);
 
     auto area = juce::Rectangle<float> (8.0f, 0.0f, std::max ((float) width - 8.0f, 0.0f), (float) height);
     const auto cells = computeColumns (area);

@@ -1,6 +1,7 @@
 #include "FrequencyPanel.h"
 
 #include "AppFont.h"
+#include "DrawingHelpers.h"
 #include "LocalTimeFormat.h"
 #include "Palette.h"
 #include "TextFormat.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr juce::uint8 stripeAlpha = 0x40;
 constexpr juce::uint8 timeAlpha = 0x8C;
 constexpr juce::uint8 fadedLabelAlpha = 0x80;
 constexpr juce::uint8 captionAlpha = 0xCC;
@@ -233,8 +233,7 @@ void FrequencyPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int wid
         return;
 
     const auto& event = history[static_cast<size_t> (rowNumber)];
-    if (rowNumber % 2 == 1)
-        g.fillAll (Palette::background.withAlpha (stripeAlpha));
+    fillOddRowStripe (g, rowNumber);
 
     const auto left = juce::Justification::centredLeft;
     g.setFont (makeAppFont (12.0f, false, 0.0f));

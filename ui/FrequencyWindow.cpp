@@ -1,17 +1,13 @@
 #include "FrequencyWindow.h"
 
 #include "FrequencyPanel.h"
-#include "Palette.h"
 #include "WindowPlacement.h"
 
 FrequencyWindow::FrequencyWindow (ZeqDefeedbackProcessor& processor, juce::Component* caller,
-                                  std::function<void()> onCloseToCall)
-    : juce::DocumentWindow (juce::String::fromUTF8 ("Zeq Quellor · Frecuencias"), Palette::background,
-                            juce::DocumentWindow::allButtons, true),
-      onClose (std::move (onCloseToCall))
+                                  std::function<void()> onClose)
+    : SecondaryWindow (juce::String::fromUTF8 ("Zeq Quellor · Frecuencias"), juce::DocumentWindow::allButtons,
+                       std::move (onClose))
 {
-    setLookAndFeel (&sharedLookAndFeel.get());
-    setUsingNativeTitleBar (false);
     setContentOwned (new FrequencyPanel (processor), false);
     setResizable (true, false);
     setResizeLimits (minWidthPx, minHeightPx, maxWidthPx, maxHeightPx);
@@ -20,17 +16,4 @@ FrequencyWindow::FrequencyWindow (ZeqDefeedbackProcessor& processor, juce::Compo
     setBounds (WindowPlacement::openingBounds (caller, openingWidthPx, height));
     WindowPlacement::keepOnScreen (*this);
     setVisible (true);
-}
-
-FrequencyWindow::~FrequencyWindow()
-{
-    // The panel goes while the look-and-feel it was drawn with is still set.
-    clearContentComponent();
-    setLookAndFeel (nullptr);
-}
-
-void FrequencyWindow::closeButtonPressed()
-{
-    if (onClose)
-        onClose();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ZeqLookAndFeel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "SecondaryWindow.h"
 
 #include <functional>
 
@@ -13,15 +11,12 @@ class ZeqDefeedbackProcessor;
     its close button calls onClose, and the owner deletes it later from the message loop.
     Message thread only.
 */
-class FrequencyWindow : public juce::DocumentWindow
+class FrequencyWindow : public SecondaryWindow
 {
 public:
     /** Opens 1040 px wide, as high as the caller's display allows, centred on the
         caller's window (or on the main display when the caller is null or hidden). */
     FrequencyWindow (ZeqDefeedbackProcessor& processor, juce::Component* caller, std::function<void()> onClose);
-    ~FrequencyWindow() override;
-
-    void closeButtonPressed() override;
 
     static constexpr int openingWidthPx = 1040;
     static constexpr int minWidthPx = 940;
@@ -30,8 +25,5 @@ public:
     static constexpr int maxHeightPx = 2400;
 
 private:
-    juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
-    std::function<void()> onClose;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyWindow)
 };

@@ -23,3 +23,10 @@ inline const juce::Colour inputFill { 0xFF2B4560u };
 inline const juce::Colour filterCurve { 0xFFFFFFFFu };
 inline const juce::Colour recycled { 0xFFFF7A3Du };
 } // namespace Palette
+
+/** The colour with an alpha byte (0x00 to 0xFF), written as the palette's values are.
+    Colour::withAlpha given a plain int would be ambiguous between its byte and float forms. */
+inline juce::Colour withAlphaByte (juce::Colour colour, int alpha)
+{
+    return colour.withAlpha (static_cast<juce::uint8> (alpha));
+}

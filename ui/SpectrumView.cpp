@@ -35,11 +35,6 @@ constexpr float readoutMouseGap = 8.0f;
 
 constexpr float compactCornerCut = 14.0f;
 
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 size_t columnCount (juce::Rectangle<float> plot) noexcept
 {
     return static_cast<size_t> (std::max (static_cast<int> (plot.getWidth()), 1));
@@ -62,12 +57,45 @@ bool sameCoefficients (const BiquadCoefficients& a, const BiquadCoefficients& b)
     return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
 }
 
+// The curves have one vertex per pixel column of the plot, at the column's centre.
+float columnCentreX (juce::Rectangle<float> plot, size_t column) noexcept
+{
+    return plot.getX() + static_cast<float> (column) + 0.5f;
+}
+
 void addCurveVertex (juce::Path& path, size_t column, float x, float y)
 {
     if (column == 0)
         path.startNewSubPath (x, y);
     else
         path.lineTo (x, y);
+}
+
+template <typename ColumnToY>
+void traceCurve (juce::Path& line, juce::Rectangle<float> plot, size_t numColumns, ColumnToY&& yOfColumn)
+{
+    line.clear();
+    for (size_t i = 0; i < numColumns; ++i)
+        addCurveVertex (line, i, columnCentreX (plot, i), yOfColumn (i));
+}
+
+// The curve, and the area between it and the base line across the whole plot.
+template <typename ColumnToY>
+void traceFilledCurve (juce::Path& area, juce::Path& line, juce::Rectangle<float> plot, float baseY, size_t numColumns,
+                       ColumnToY&& yOfColumn)
+{
+    area.clear();
+    line.clear();
+    area.startNewSubPath (plot.getX(), baseY);
+    for (size_t i = 0; i < numColumns; ++i)
+    {
+        const auto x = columnCentreX (plot, i);
+        const auto y = yOfColumn (i);
+        area.lineTo (x, y);
+        addCurveVertex (line, i, x, y);
+    }
+    area.lineTo (plot.getRight(), baseY);
+    area.closeSubPath();
 }
 
 // The diamonds are built once around the origin and placed with a translation.
@@ -386,7 +414,7 @@ void SpectrumView::refreshResponseCache()
     const auto numColumns = columnCount (plot);
     responseColumnsDb.resize (numColumns);
     for (size_t column = 0; column < numColumns; ++column)
-        responseColumnsDb[column] = totalResponseDb (xToFrequency (plot.getX() + static_cast<float> (column) + 0.5f));
+        responseColumnsDb[column] = totalResponseDb (xToFrequency (columnCentreX (plot, column)));
 
     for (size_t i = 0; i < slots.size(); ++i)
         markerResponseDb[i] = slots[i].active ? totalResponseDb (slots[i].frequencyHz) : 0.0;
@@ -413,12 +441,7 @@ void SpectrumView::paintFull (juce::Graphics& g)
     if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
         renderGrid (scale);
 
-    // An image is drawn at the context's current opacity; the grid is always whole.
-    g.setOpacity (1.0f);
-    if (juce::approximatelyEqual (gridImageScale, 1.0f))
-        g.drawImageAt (gridImage, 0, 0);
-    else
-        g.drawImageTransformed (gridImage, juce::AffineTransform::scale (1.0f / gridImageScale));
+    drawImageAtScale (g, gridImage, gridImageScale);
 
     const auto& response = responseColumnsDb;
     const auto numColumns = response.size();
@@ -430,24 +453,12 @@ void SpectrumView::paintFull (juce::Graphics& g)
     if (liveDb.size() == numColumns)
     {
         const bool drawPeak = showPeak && peakDb.size() == numColumns;
-        inputAreaPath.clear();
-        inputLinePath.clear();
-        peakLinePath.clear();
-        outputLinePath.clear();
-
-        inputAreaPath.startNewSubPath (plot.getX(), bottom);
-        for (size_t i = 0; i < numColumns; ++i)
-        {
-            const auto x = plot.getX() + static_cast<float> (i) + 0.5f;
-            const auto liveY = spectrumDbToY (liveDb[i]);
-            inputAreaPath.lineTo (x, liveY);
-            addCurveVertex (inputLinePath, i, x, liveY);
-            if (drawPeak)
-                addCurveVertex (peakLinePath, i, x, spectrumDbToY (peakDb[i]));
-            addCurveVertex (outputLinePath, i, x, spectrumDbToY (static_cast<float> (liveDb[i] + response[i])));
-        }
-        inputAreaPath.lineTo (plot.getRight(), bottom);
-        inputAreaPath.closeSubPath();
+        traceFilledCurve (inputAreaPath, inputLinePath, plot, bottom, numColumns,
+                          [this] (size_t i) { return spectrumDbToY (liveDb[i]); });
+        if (drawPeak)
+            traceCurve (peakLinePath, plot, numColumns, [this] (size_t i) { return spectrumDbToY (peakDb[i]); });
+        traceCurve (outputLinePath, plot, numColumns, [this, &response] (size_t i)
+                    { return spectrumDbToY (static_cast<float> (liveDb[i] + response[i])); });
 
         g.setColour (Palette::inputFill);
         g.fillPath (inputAreaPath);
@@ -462,18 +473,8 @@ void SpectrumView::paintFull (juce::Graphics& g)
         g.strokePath (outputLinePath, juce::PathStrokeType (1.3f));
     }
 
-    responseAreaPath.clear();
-    responseLinePath.clear();
-    responseAreaPath.startNewSubPath (plot.getX(), y0);
-    for (size_t i = 0; i < numColumns; ++i)
-    {
-        const auto x = plot.getX() + static_cast<float> (i) + 0.5f;
-        const auto y = filterDbToY (response[i]);
-        responseAreaPath.lineTo (x, y);
-        addCurveVertex (responseLinePath, i, x, y);
-    }
-    responseAreaPath.lineTo (plot.getRight(), y0);
-    responseAreaPath.closeSubPath();
+    traceFilledCurve (responseAreaPath, responseLinePath, plot, y0, numColumns,
+                      [this, &response] (size_t i) { return filterDbToY (response[i]); });
 
     g.setColour (withAlphaByte (Palette::fixed, 0x33));
     g.fillPath (responseAreaPath);
@@ -708,18 +709,8 @@ void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& r
     const auto numColumns = responseDb.size();
     if (liveDb.size() == numColumns)
     {
-        inputAreaPath.clear();
-        inputLinePath.clear();
-        inputAreaPath.startNewSubPath (plot.getX(), bottom);
-        for (size_t i = 0; i < numColumns; ++i)
-        {
-            const auto x = plot.getX() + static_cast<float> (i) + 0.5f;
-            const auto y = spectrumDbToY (liveDb[i]);
-            inputAreaPath.lineTo (x, y);
-            addCurveVertex (inputLinePath, i, x, y);
-        }
-        inputAreaPath.lineTo (plot.getRight(), bottom);
-        inputAreaPath.closeSubPath();
+        traceFilledCurve (inputAreaPath, inputLinePath, plot, bottom, numColumns,
+                          [this] (size_t i) { return spectrumDbToY (liveDb[i]); });
 
         g.setColour (withAlphaByte (Palette::text, 0x0F));
         g.fillPath (inputAreaPath);
@@ -727,9 +718,7 @@ void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& r
         g.strokePath (inputLinePath, juce::PathStrokeType (1.0f));
     }
 
-    responseLinePath.clear();
-    for (size_t i = 0; i < numColumns; ++i)
-        addCurveVertex (responseLinePath, i, plot.getX() + static_cast<float> (i) + 0.5f, filterDbToY (responseDb[i]));
+    traceCurve (responseLinePath, plot, numColumns, [this, &responseDb] (size_t i) { return filterDbToY (responseDb[i]); });
     g.setColour (Palette::text);
     g.strokePath (responseLinePath, juce::PathStrokeType (1.6f));
 

@@ -151,7 +151,7 @@ void StereoMeter::renderBackground (float scale)
     const auto h = barHeight();
     const auto x0 = baseX();
 
-    g.setColour (Palette::dimText.withAlpha (static_cast<juce::uint8> (204)));
+    g.setColour (withAlphaByte (Palette::dimText, 0xCC));
     g.setFont (makeAppFont (10.5f, false, 0.0f));
     for (const auto markDb : scaleMarksDb)
     {

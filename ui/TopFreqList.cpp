@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr juce::uint8 stripeAlpha = 0x40;
 constexpr juce::uint8 emptyTextAlpha = 0x66;
 constexpr juce::uint8 barAlpha = 0xBF;
 constexpr double groupWidthOctaves = 1.0 / 24.0;
@@ -134,8 +133,7 @@ void TopFreqList::paintListBoxItem (int rowNumber, juce::Graphics& g, int width,
 
     const auto& entry = entries[static_cast<size_t> (rowNumber)];
 
-    if (rowNumber % 2 == 1)
-        g.fillAll (Palette::background.withAlpha (stripeAlpha));
+    fillOddRowStripe (g, rowNumber);
 
     const auto topCount = static_cast<float> (std::max (1, entries.front().count));
     const auto h = static_cast<float> (height);

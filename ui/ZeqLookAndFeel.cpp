@@ -99,7 +99,7 @@ void ZeqLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
     if (button.getToggleState())
     {
         const auto accent = isRedAccent (button) ? Palette::alert : Palette::text;
-        g.setColour (shouldDrawButtonAsDown ? accent.withAlpha (static_cast<juce::uint8> (0xCC)) : accent);
+        g.setColour (shouldDrawButtonAsDown ? withAlphaByte (accent, 0xCC) : accent);
         g.fillRect (box);
         g.setColour (accent);
         g.drawRect (box, 1.0f);

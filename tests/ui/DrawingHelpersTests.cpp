@@ -125,27 +125,31 @@ TEST (DrawingHelpers, ScaledImagesAreRgbAtTheRoundedPhysicalSize)
     }
 }
 
-// Artwork rendered at the context's pixel scale lands pixel for pixel.
+// Artwork rendered at the context's pixel scale lands pixel for pixel, and whole even
+// when a translucent colour was set before it.
 TEST (DrawingHelpers, ImageDrawnAtItsScaleLandsPixelForPixel)
 {
     const auto pattern = makeTestPattern (20, 16);
 
     for (const float scale : { 1.0f, 2.0f, 4.0f })
-    {
-        SCOPED_TRACE (scale);
-        juce::Image target (juce::Image::RGB, 20, 16, true);
+        for (const float previousAlpha : { 1.0f, 0.4f })
         {
-            juce::Graphics g (target);
-            g.addTransform (juce::AffineTransform::scale (scale)); // as a zoomed component's paint sees it
-            drawImageAtScale (g, pattern, scale);
-        }
+            SCOPED_TRACE (scale);
+            SCOPED_TRACE (previousAlpha);
+            juce::Image target (juce::Image::RGB, 20, 16, true);
+            {
+                juce::Graphics g (target);
+                g.addTransform (juce::AffineTransform::scale (scale)); // as a zoomed component's paint sees it
+                g.setColour (Palette::text.withAlpha (previousAlpha));
+                drawImageAtScale (g, pattern, scale);
+            }
 
-        int mismatches = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 20; ++x)
-                mismatches += target.getPixelAt (x, y) != pattern.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (mismatches, 0);
-    }
+            int mismatches = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 20; ++x)
+                    mismatches += target.getPixelAt (x, y) != pattern.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (mismatches, 0);
+        }
 }
 
 TEST (DrawingHelpers, DrawsNothingForAnInvalidImageOrEmptyClip)

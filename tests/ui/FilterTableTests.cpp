@@ -21,7 +21,7 @@ NotchSlot activeSlot (double frequencyHz, double gainDb, int repetitions, bool f
     return s;
 }
 
-const juce::Colour stripe = Palette::panel.overlaidWith (Palette::background.withAlpha ((juce::uint8) 0x40));
+using windowtest::stripe;
 } // namespace
 
 TEST (FilterTable, RowsAreTheActiveSlotsByFrequencyWithTheirAppearanceTimes)

@@ -514,8 +514,7 @@ TEST (FrequencyPanel, RendersStatusCaptionsListsAndHistoryRows)
     EXPECT_EQ (windowtest::countNear (image, label (8), Palette::fixed, 30), 0);
 
     // Odd rows are striped, even rows show the list's panel colour.
-    const auto stripe = Palette::panel.overlaidWith (Palette::background.withAlpha ((juce::uint8) 0x40));
-    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 500 + 490, 509 + 20 + 1), stripe));
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 500 + 490, 509 + 20 + 1), windowtest::stripe));
     EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (image, 500 + 490, 509 + 40 + 1), Palette::panel));
 
     // A selected row looks like any other.

@@ -11,30 +11,8 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-juce::Rectangle<int> mainUserArea()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-}
-
-/** A window of its own on the desktop, standing in for the main window. */
-struct CallerWindow : juce::Component
-{
-    explicit CallerWindow (juce::Rectangle<int> bounds)
-    {
-        addAndMakeVisible (child);
-        child.setBounds (10, 10, 40, 30);
-        setBounds (bounds);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~CallerWindow() override { removeFromDesktop(); }
-
-    juce::Component child;  // a panel inside the window, as the main panel is
-};
-} // namespace
+using windowtest::CallerWindow;
+using windowtest::mainUserArea;
 
 TEST (FrequencyWindow, ResizableFrameWithAllButtonsAndTheSharedLookAndFeel)
 {
@@ -125,36 +103,21 @@ TEST (FrequencyWindow, OpensCentredOnTheCallersWindowAndKeptOnScreen)
 TEST (FrequencyWindow, CloseButtonOnlyAsksTheOwnerWhichDeletesItLater)
 {
     ZeqDefeedbackProcessor processor;
-    std::unique_ptr<FrequencyWindow> window;
-    int closeRequests = 0;
-    bool aliveDuringOnClose = false;
-    const auto open = [&]
-    {
-        window = std::make_unique<FrequencyWindow> (processor, nullptr, [&]
-        {
-            ++closeRequests;
-            aliveDuringOnClose = window != nullptr;
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<FrequencyWindow> (window.get()), &window]
-            {
-                if (safe != nullptr)
-                    window.reset();
-            });
-        });
-    };
+    windowtest::DeferredCloseOwner<FrequencyWindow> owner;
 
-    open();
-    window->getCloseButton()->triggerClick();
-    for (int i = 0; i < 50 && window != nullptr; ++i)
+    owner.open (processor, nullptr);
+    owner.window->getCloseButton()->triggerClick();
+    for (int i = 0; i < 50 && owner.window != nullptr; ++i)
         uitest::runMessageLoop (10);
-    EXPECT_EQ (closeRequests, 1);
-    EXPECT_TRUE (aliveDuringOnClose);
-    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (owner.closeRequests, 1);
+    EXPECT_TRUE (owner.windowAliveDuringOnClose);
+    EXPECT_EQ (owner.window, nullptr);
 
-    open();
-    window->closeButtonPressed();
-    EXPECT_NE (window, nullptr) << "still there straight after its own callback";
+    owner.open (processor, nullptr);
+    owner.window->closeButtonPressed();
+    EXPECT_NE (owner.window, nullptr) << "still there straight after its own callback";
     uitest::runMessageLoop (50);
-    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (owner.window, nullptr);
 
     FrequencyWindow lonely (processor, nullptr, {});
     lonely.closeButtonPressed();

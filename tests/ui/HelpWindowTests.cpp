@@ -9,52 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-juce::Rectangle<int> mainUserArea()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-}
-
-/** A window of its own on the desktop, standing in for the main window. */
-struct CallerWindow : juce::Component
-{
-    explicit CallerWindow (juce::Rectangle<int> bounds)
-    {
-        addAndMakeVisible (child);
-        child.setBounds (10, 10, 40, 30);
-        setBounds (bounds);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~CallerWindow() override { removeFromDesktop(); }
-
-    juce::Component child;  // a panel inside the window, as the main panel is
-};
-
-/** Owns a help window the way the main panel does: deleted in a posted call. */
-struct Owner
-{
-    void open (juce::Component* caller)
-    {
-        window = std::make_unique<HelpWindow> (caller, [this]
-        {
-            ++closeRequests;
-            windowAliveDuringOnClose = window != nullptr;
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HelpWindow> (window.get()), this]
-            {
-                if (safe != nullptr)
-                    window.reset();
-            });
-        });
-    }
-
-    std::unique_ptr<HelpWindow> window;
-    int closeRequests = 0;
-    bool windowAliveDuringOnClose = false;
-};
-} // namespace
+using windowtest::CallerWindow;
+using windowtest::mainUserArea;
 
 TEST (HelpWindow, FixedSizeWithOnlyACloseButtonAndTheSharedLookAndFeel)
 {
@@ -118,7 +74,7 @@ TEST (HelpWindow, OpensCentredOnTheCallersWindowAndKeptOnScreen)
 
 TEST (HelpWindow, CloseButtonOnlyAsksTheOwnerWhichDeletesItLater)
 {
-    Owner owner;
+    windowtest::DeferredCloseOwner<HelpWindow> owner;
     owner.open (nullptr);
     ASSERT_NE (owner.window, nullptr);
 

@@ -30,7 +30,7 @@ std::vector<NotchEvent> historyOf (std::vector<NotchEvent> oldestFirst)
     return oldestFirst;
 }
 
-const juce::Colour stripe = Palette::panel.overlaidWith (Palette::background.withAlpha ((juce::uint8) 0x40));
+using windowtest::stripe;
 } // namespace
 
 TEST (TopFreqList, CutsWithinATwentyFourthOfAnOctaveShareOneEntryAtTheirMean)
