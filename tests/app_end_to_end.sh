@@ -164,19 +164,40 @@ choose_file() {
     wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
 }
 
-# The generic parameter editor's Bypass switch, in window pixels.
-click_bypass() {
-    click_in_window "$mainWindow" 144 249
+# Clicks a point of the main panel, given in the panel's own 720 x 420 layout pixels:
+# the editor fills the window below its 26-pixel title bar, inside a 1-pixel border, and
+# scales the panel to its width.
+click_panel() {
+    local x y
+    eval "$(geometry_of "$mainWindow")"
+    x=$(awk -v w="$WIDTH" -v px="$1" 'BEGIN { printf "%d", 1 + px * (w - 2) / 720 }')
+    y=$(awk -v w="$WIDTH" -v py="$2" 'BEGIN { printf "%d", 27 + py * (w - 2) / 720 }')
+    click_in_window "$mainWindow" "$x" "$y"
     sleep 0.3
 }
 
-close_settings_window() {
+# The editor's size from the window's: zoom 1.0, 1.25 and 1.5 give 864, 1080 and 1296.
+editor_width() {
+    eval "$(geometry_of "$mainWindow")"
+    echo $((WIDTH - 2))
+}
+
+click_bypass() { click_panel 443 369; }
+click_frequencies() { click_panel 595 369; }
+click_help() { click_panel 695 30; }
+
+close_window_titled() {
     local window
-    window=$(wait_for_window "Audio y MIDI") || fail "no settings window to close"
-    sleep 0.5
+    window=$(wait_for_window "$1") || fail "no window \"$1\" to close"
     eval "$(geometry_of "$window")"
     click_in_window "$window" $((WIDTH - 16)) 12
-    wait_until_gone "Audio y MIDI" || fail "the settings window's close button did not close it"
+    wait_until_gone "$1" || fail "the window \"$1\" did not close"
+}
+
+close_settings_window() {
+    wait_for_window "Audio y MIDI" >/dev/null || fail "no settings window to close"
+    sleep 0.5
+    close_window_titled "Audio y MIDI"
 }
 
 close_app() {
@@ -217,10 +238,10 @@ start_app first
 jack_lsp -c | grep -A1 "^Zeq Quellor:out_1$" | grep -q "system:playback_1" || fail "out_1 is not connected to the device"
 eval "$(geometry_of "$mainWindow")"
 echo "main window at $X,$Y, $WIDTH x $HEIGHT"
+[ "$(editor_width)" -eq 1080 ] || fail "the stored zoom of 125 % was not restored: editor $(editor_width) wide"
 # Centred on the 1600 x 1000 display, as no position is stored yet.
 [ $(( (X + WIDTH / 2 - 800) ** 2 )) -le 100 ] && [ $(( (Y + HEIGHT / 2 - 500) ** 2 )) -le 100 ] \
     || fail "the window is not centred"
-screenshot app_main_window
 
 # ---------------------------------------------------------------- 2. acoustic loop
 step "the loop with a plain wire in the program's place howls"
@@ -229,14 +250,33 @@ echo "$out"
 howlHz=$(echo "$out" | sed -n 's/.*dominant_hz=\([0-9.]*\).*/\1/p')
 
 step "the program notches the loop and keeps it bounded (switches restored off)"
-out=$("$loopClient" --expect bounded --seconds 10 --probe-hz "$howlHz") || fail "program loop: $out"
-echo "$out"
+# Screenshots of the program at work while the loop runs.
+"$loopClient" --expect bounded --seconds 10 --probe-hz "$howlHz" >"$work/bounded.out" 2>&1 &
+loop=$!
+pids+=("$loop")
+sleep 6
+screenshot app_main_window
+click_frequencies
+frequencies=$(wait_for_window "Zeq Quellor .*Frecuencias") || fail "the frequencies button opened no window"
+sleep 1.5
+xdotool windowraise "$frequencies"
+screenshot app_frequencies_window
+close_window_titled "Zeq Quellor .*Frecuencias"
+wait "$loop" || fail "program loop: $(cat "$work/bounded.out")"
+cat "$work/bounded.out"
 
 step "with Bypass clicked on, the same loop howls"
 click_bypass
 out=$("$loopClient" --expect grows --seconds 4) || fail "bypassed loop: $out"
 echo "$out"
 click_bypass
+
+step "the help window opens from its button"
+click_help
+wait_for_window "Zeq Quellor .*Ayuda" >/dev/null || fail "the help button opened no window"
+sleep 0.5
+screenshot app_help_window
+close_window_titled "Zeq Quellor .*Ayuda"
 
 # ---------------------------------------------------------------- 3. options menu
 step "Opciones > Audio y MIDI… opens one settings window"
@@ -266,6 +306,7 @@ step "Restablecer valores returns to the defaults and keeps the device running"
 choose_menu_item 4
 sleep 3.5   # the settings file is written 3000 ms after a change
 expect_line "$(state_of_settings)" "filterState=absent" "the stored state after the reset"
+[ "$(editor_width)" -eq 864 ] || fail "after the reset the editor is $(editor_width) wide, not 864 (zoom 100 %)"
 [ "$(program_ports)" -eq 4 ] || fail "the program's ports went with the reset"
 out=$("$loopClient" --open-loop --expect passes --seconds 4) || fail "after the reset the program passes no signal: $out"
 echo "$out"
@@ -298,6 +339,7 @@ step "a second start restores the position, strength, noise and zoom, with the s
 start_app second
 eval "$(geometry_of "$mainWindow")"
 [ "$X" -eq 123 ] && [ "$Y" -eq 77 ] || fail "the window opened at $X,$Y instead of 123,77"
+[ "$(editor_width)" -eq 1080 ] || fail "the second start did not restore the zoom of 125 %: editor $(editor_width) wide"
 choose_menu_item 2
 choose_file "Save current state" "$work/state-second"
 expect_line "$("$probe" show-state "$work/state-second")" \
