@@ -16,7 +16,12 @@ AudioSettingsWindow::AudioSettingsWindow (juce::AudioDeviceManager& deviceManage
     setContentOwned (selector.release(), true);
 
     setResizable (false, false);
-    centreAroundComponent (centreAround, getWidth(), getHeight());
+
+    // The framework would pick the active window when given none; the screen it is then.
+    if (centreAround != nullptr)
+        centreAroundComponent (centreAround, getWidth(), getHeight());
+    else
+        centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
 

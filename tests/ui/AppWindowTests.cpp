@@ -212,6 +212,26 @@ TEST (AudioSettingsWindow, ASmallFixedWindowWithOnlyACloseButtonInTheSharedStyle
     anchor.removeFromDesktop();
 }
 
+TEST (AudioSettingsWindow, StaysOnScreenBesideAWindowAtTheEdgeAndCentresOnTheScreenWithoutOne)
+{
+    juce::AudioDeviceManager manager;
+    openFakeDevice (manager, true);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    juce::Component anchor;
+    anchor.setBounds (screen.getRight() - 100, screen.getBottom() - 80, 400, 300);
+    anchor.addToDesktop (0);
+    {
+        AudioSettingsWindow window (manager, &anchor, [] {});
+        EXPECT_TRUE (screen.contains (window.getBounds())) << window.getBounds().toString();
+    }
+    anchor.removeFromDesktop();
+
+    AudioSettingsWindow window (manager, nullptr, [] {});
+    EXPECT_NEAR (window.getBounds().getCentreX(), screen.getCentreX(), 1);
+    EXPECT_NEAR (window.getBounds().getCentreY(), screen.getCentreY(), 1);
+}
+
 TEST (AudioSettingsWindow, OffersTwoChannelsEachWayAsOneStereoPair)
 {
     juce::AudioDeviceManager manager;
