@@ -57,8 +57,7 @@ juce::PropertiesFile::Options AppSettings::fileOptions()
 
 juce::File AppSettings::userFileFor (const juce::String& xdgConfigHome, const juce::File& homeFolder)
 {
-    // The XDG rule: a relative (or empty) XDG_CONFIG_HOME is invalid and ignored; a "~"
-    // is no absolute path either, whatever the framework's File makes of it.
+    // XDG ignores a relative or empty XDG_CONFIG_HOME, and "~" is no absolute path.
     const auto configFolder = xdgConfigHome.startsWithChar ('/') ? juce::File (xdgConfigHome)
                                                                  : homeFolder.getChildFile (".config");
     return settingsFileIn (configFolder);

@@ -62,8 +62,7 @@ QuitSignalWatcher::~QuitSignalWatcher()
 
 void QuitSignalWatcher::drainPipe()
 {
-    // Signals that arrive together make one request: the quit step repeats itself if
-    // it cannot quit yet.
+    // Signals that arrive together make one request; the quit step retries by itself.
     char bytes[64];
     bool anySignal = false;
     while (::read (readFd, bytes, sizeof (bytes)) > 0)

@@ -36,9 +36,7 @@ bool ZeqStandaloneApp::moreThanOneInstanceAllowed()
 
 void ZeqStandaloneApp::initialise (const juce::String&)
 {
-    // Without a display there is nothing to show: say so and stop, instead of running
-    // an invisible program that nobody can quit. With DISPLAY unset the framework would
-    // try ":0" instead, which belongs to someone else if it exists at all.
+    // No display: say so and stop (the framework would try ":0", someone else's display).
     const auto* displayName = std::getenv ("DISPLAY");
     if (displayName == nullptr || *displayName == '\0' || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -61,8 +59,7 @@ void ZeqStandaloneApp::initialise (const juce::String&)
 
 void ZeqStandaloneApp::shutdown()
 {
-    // The window stores its position, stops playback and deletes the holder, which
-    // stores the device set-up.
+    // The window stores its position and the holder, deleted with it, the device set-up.
     mainWindow.reset();
     appProperties.saveIfNeeded();
 }

@@ -18,7 +18,7 @@ ZeqStandaloneWindow::ZeqStandaloneWindow (const juce::String& title, std::unique
     if (auto* button = findOptionsButton())
         button->setButtonText ("Opciones");
 
-    // The live input reaches the processor: this program is the feedback loop's cure.
+    // The framework mutes the input against feedback; this program is the cure for it.
     if (auto* holderInUse = getPluginHolder())
         holderInUse->getMuteInputValue().setValue (false);
 
