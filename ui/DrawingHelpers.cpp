@@ -51,11 +51,18 @@ void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
     // An image is drawn at the context's current opacity; cached artwork is always whole.
     g.setOpacity (1.0f);
 
+    // The image already holds the context's physical pixels, so it is blitted to the
+    // nearest whole pixel rather than resampled; a child placed at a fractional device
+    // offset (a panel scaled by 1.2) would otherwise take the slow interpolating path.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
     scale = usablePixelScale (scale);
     if (scale == 1.0f)
         g.drawImageAt (image, 0, 0);
     else
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); // the context's default
 }
 
 void fillOddRowStripe (juce::Graphics& g, int rowNumber)

@@ -605,6 +605,31 @@ void SpectrumView::paintHoverReadout (juce::Graphics& g, juce::Rectangle<float> 
     g.drawText (getHoverReadoutText(), box.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
 }
 
+void SpectrumView::renderCompactFrame (juce::Graphics& g)
+{
+    static const juce::String scaleLabels[] = { "100", "1k", "10k" };
+    static constexpr double scaleFrequenciesHz[] = { 100.0, 1000.0, 10000.0 };
+
+    const auto plot = getPlotArea();
+    const auto bottom = plot.getBottom();
+
+    g.fillAll (Palette::background);
+    g.setColour (Palette::panel);
+    g.fillPath (compactFramePath);
+
+    // Drawn whatever the top frequency is: at low rates 10k falls outside the plot.
+    g.setFont (compactLabelFont);
+    for (size_t i = 0; i < std::size (scaleFrequenciesHz); ++i)
+    {
+        const auto x = frequencyToX (scaleFrequenciesHz[i]);
+        g.setColour (Palette::faintLine);
+        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
+        g.setColour (withAlphaByte (Palette::dimText, 0xB2));
+        g.drawText (scaleLabels[i], juce::Rectangle<float> (x + 3.0f, bottom - 13.0f, 30.0f, 12.0f),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
 void SpectrumView::renderGrid (float scale)
 {
     gridImage = makeScaledImage (getWidth(), getHeight(), scale);
@@ -612,6 +637,12 @@ void SpectrumView::renderGrid (float scale)
 
     juce::Graphics g (gridImage);
     g.addTransform (juce::AffineTransform::scale (scale));
+
+    if (compact)
+    {
+        renderCompactFrame (g);
+        return;
+    }
 
     const auto plot = getPlotArea();
     const auto bottom = plot.getBottom();
@@ -680,28 +711,18 @@ void SpectrumView::renderGrid (float scale)
 
 void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& responseDb)
 {
-    static const juce::String scaleLabels[] = { "100", "1k", "10k" };
     static const auto pausedText = juce::String::fromUTF8 ("AN\xc3\x81LISIS EN PAUSA");
-    static constexpr double scaleFrequenciesHz[] = { 100.0, 1000.0, 10000.0 };
 
     const auto plot = getPlotArea();
     const auto bottom = plot.getBottom();
 
-    g.fillAll (Palette::background);
-    g.setColour (Palette::panel);
-    g.fillPath (compactFramePath);
+    // The mini analyser repaints with every new spectrum, so its frame and scale come
+    // from the same cache as the full view's grid.
+    const auto scale = usablePixelScale (g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
+        renderGrid (scale);
 
-    // Drawn whatever the top frequency is, before the clip: at low rates 10k falls outside.
-    g.setFont (compactLabelFont);
-    for (size_t i = 0; i < std::size (scaleFrequenciesHz); ++i)
-    {
-        const auto x = frequencyToX (scaleFrequenciesHz[i]);
-        g.setColour (Palette::faintLine);
-        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
-        g.setColour (withAlphaByte (Palette::dimText, 0xB2));
-        g.drawText (scaleLabels[i], juce::Rectangle<float> (x + 3.0f, bottom - 13.0f, 30.0f, 12.0f),
-                    juce::Justification::centredLeft, true);
-    }
+    drawImageAtScale (g, gridImage, gridImageScale);
 
     g.saveState();
     g.reduceClipRegion (roundedToWholePixels (plot));

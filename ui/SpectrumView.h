@@ -49,8 +49,10 @@ public:
     float getHoverX() const noexcept { return hoverX; }
     const NotchSlotArray& getSlots() const noexcept { return slots; }
 
-    /** Whether the full view's grid is cached, and at which pixel scale. Message thread. */
+    /** Whether the static artwork (the full view's grid, the compact view's frame and
+        scale) is cached, at which pixel scale, and which pixels hold it. Message thread. */
     bool hasCachedGrid() const noexcept { return gridImage.isValid(); }
+    const void* getCachedGridPixels() const noexcept { return gridImage.getPixelData().get(); }
     float getCachedGridScale() const noexcept { return gridImageScale; }
 
     /** The hover readout for the current mouse position ("1000 Hz  B5   Filtros -12.0 dB ..."). */
@@ -81,6 +83,7 @@ private:
     void paintFull (juce::Graphics& g);
     void paintCompact (juce::Graphics& g, const std::vector<double>& responseDb);
     void renderGrid (float scale);
+    void renderCompactFrame (juce::Graphics&);
     void paintFrequencyLabels (juce::Graphics& g);
     void paintLegend (juce::Graphics& g, juce::Rectangle<float> plot);
     void paintPausedBox (juce::Graphics& g, juce::Rectangle<float> plot);

@@ -85,6 +85,15 @@ void ZeqDefeedbackEditor::parentHierarchyChanged()
 
 void ZeqDefeedbackEditor::paint (juce::Graphics& g)
 {
+    // The opaque panel covers the editor, but the framework does not clip out a child
+    // that has a transform; leaving its whole pixels out spares a fill under every
+    // meter and analyser repaint.
+    const auto covered = panel.getBounds().toFloat().transformedBy (panel.getTransform());
+    const auto inner = juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::ceil (covered.getX())),
+                                                                 static_cast<int> (std::ceil (covered.getY())),
+                                                                 static_cast<int> (std::floor (covered.getRight())),
+                                                                 static_cast<int> (std::floor (covered.getBottom())));
+    g.excludeClipRegion (inner.reduced (1));
     g.fillAll (Palette::background);
 }
 

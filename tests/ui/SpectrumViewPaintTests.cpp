@@ -387,3 +387,30 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     EXPECT_FALSE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 60, 200 }));
     EXPECT_TRUE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 100, 200 }));
 }
+
+TEST (SpectrumViewPaint, CompactFrameIsCachedUntilTheTopFrequencyOrTheSizeChanges)
+{
+    SpectrumView view;
+    view.compact = true;
+    view.setSize (568, 150);
+    view.update (nullptr, 0.0, snapshotWith (16000.0));
+
+    // Plot 14..554: 10 kHz lies beyond the 8 kHz top at 16 kHz, inside it at 48 kHz.
+    const auto x10k48 = static_cast<int> (14.0 + 540.0 * std::log (500.0) / std::log (1000.0));
+    const auto at16k = uitest::render (view, 1.0f);
+    ASSERT_TRUE (view.hasCachedGrid());
+    const auto* cachedPixels = view.getCachedGridPixels();
+    EXPECT_TRUE (uitest::colourNear (uitest::pixelAt (at16k, x10k48, 70), Palette::panel, 0)) << "no 10k line at 16 kHz";
+
+    uitest::render (view, 1.0f);
+    EXPECT_EQ (view.getCachedGridPixels(), cachedPixels) << "a second paint at one scale reuses the frame";
+
+    view.update (nullptr, 0.0, snapshotWith (48000.0));
+    EXPECT_FALSE (view.hasCachedGrid()) << "a new top frequency moves the scale lines";
+    const auto at48k = uitest::render (view, 1.0f);
+    uitest::saveScreenshot (at48k, "spectrum_compact_frame_48k");
+    EXPECT_FALSE (uitest::colourNear (uitest::pixelAt (at48k, x10k48, 70), Palette::panel, 2)) << "10k line at 48 kHz";
+
+    view.setSize (500, 150);
+    EXPECT_FALSE (view.hasCachedGrid()) << "a resize drops the frame";
+}
