@@ -271,6 +271,7 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
     if (responseChanged)
         responseCacheValid = false;
 
+    bool curvesChanged = false;
     if (spectrumDb != nullptr && spectrumDb->size() > 2 && binHz > 0.0)
     {
         const auto& bins = *spectrumDb;
@@ -282,6 +283,7 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
         {
             liveDb.assign (numColumns, restartLevelDb);
             peakDb.assign (numColumns, restartLevelDb);
+            curvesChanged = true;
         }
 
         auto lowerEdgeHz = xToFrequency (plot.getX());
@@ -321,11 +323,19 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
             levelDb = std::isfinite (levelDb) ? std::clamp (levelDb, lowestLevelDb, highestLevelDb) : restartLevelDb;
 
             auto& live = liveDb[column];
-            live = levelDb >= live ? levelDb : std::max (live - liveFallDb, levelDb);
             auto& peak = peakDb[column];
-            peak = levelDb >= peak ? levelDb : std::max (peak - peakFallDb, levelDb);
+            const auto newLive = levelDb >= live ? levelDb : std::max (live - liveFallDb, levelDb);
+            const auto newPeak = levelDb >= peak ? levelDb : std::max (peak - peakFallDb, levelDb);
+            curvesChanged = curvesChanged || newLive != live || newPeak != peak;
+            live = newLive;
+            peak = newPeak;
         }
     }
+
+    // A silent input and steady notches leave nothing new to draw: the mini analyser
+    // would otherwise repaint 25 times a second for nothing.
+    if (! (curvesChanged || responseChanged || topFrequencyChanged || labelsChanged))
+        return;
 
     // Spectra and notch depths change only the plot; labels and scales lie around it.
     if (compact || topFrequencyChanged || labelsChanged)

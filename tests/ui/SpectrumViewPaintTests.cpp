@@ -354,10 +354,18 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     auto moved = madeDynamic;
     moved.frequencyHz = 1003.0;
 
+    const auto ringing = liveLikeSpectrum (48000.0, { 2000.0 });
     EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum).everything) << "a new notch";
-    const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum);
+    const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &ringing);
     EXPECT_FALSE (bySpectrum.everything) << "a new spectrum";
     EXPECT_EQ (bySpectrum.bounds, plotArea);
+
+    // Once the curves have settled on a steady input, the same spectrum draws nothing new.
+    for (int i = 0; i < 200; ++i)
+        view.update (&ringing, binHzAt (48000.0), snapshotWith (48000.0, { fixedAt1k }));
+    const auto bySteadySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &ringing);
+    EXPECT_FALSE (bySteadySpectrum.everything);
+    EXPECT_TRUE (bySteadySpectrum.bounds.isEmpty()) << bySteadySpectrum.bounds.toString();
     const auto byDepth = repaintedBy (snapshotWith (48000.0, { deeper }), nullptr);
     EXPECT_FALSE (byDepth.everything) << "a deeper notch";
     EXPECT_EQ (byDepth.bounds, plotArea);
