@@ -1,5 +1,6 @@
 #include "engine/ZeqDefeedbackProcessor.h"
 #include "ScopedCommaLocale.h"
+#include "ScopedWrapperType.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +30,6 @@ const char* describe (Rule rule)
 {
     return rule == Rule::desktop ? "desktop rule" : "other-host rule";
 }
-
-/** The wrapper type the next processor is built with, as the framework's plug-in
-    factory sets it; restored to "undefined" afterwards so later tests are not affected. */
-class ScopedWrapperType
-{
-public:
-    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-        : previousHostType (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-    {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    }
-
-    ~ScopedWrapperType()
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousHostType;
-    }
-
-private:
-    juce::AudioProcessor::WrapperType previousHostType;
-};
 
 std::unique_ptr<ZeqDefeedbackProcessor> makeProcessor (Rule rule)
 {

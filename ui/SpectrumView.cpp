@@ -447,11 +447,7 @@ void SpectrumView::paintFull (juce::Graphics& g)
     const auto plot = getPlotArea();
     const auto bottom = plot.getBottom();
 
-    const auto scale = usablePixelScale (g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
-        renderGrid (scale);
-
-    drawImageAtScale (g, gridImage, gridImageScale);
+    drawCachedGrid (g);
 
     const auto& response = responseColumnsDb;
     const auto numColumns = response.size();
@@ -615,6 +611,15 @@ void SpectrumView::paintHoverReadout (juce::Graphics& g, juce::Rectangle<float> 
     g.drawText (getHoverReadoutText(), box.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
 }
 
+void SpectrumView::drawCachedGrid (juce::Graphics& g)
+{
+    const auto scale = usablePixelScale (g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
+        renderGrid (scale);
+
+    drawImageAtScale (g, gridImage, gridImageScale);
+}
+
 void SpectrumView::renderCompactFrame (juce::Graphics& g)
 {
     static const juce::String scaleLabels[] = { "100", "1k", "10k" };
@@ -728,11 +733,7 @@ void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& r
 
     // The mini analyser repaints with every new spectrum, so its frame and scale come
     // from the same cache as the full view's grid.
-    const auto scale = usablePixelScale (g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! gridImage.isValid() || ! juce::approximatelyEqual (scale, gridImageScale))
-        renderGrid (scale);
-
-    drawImageAtScale (g, gridImage, gridImageScale);
+    drawCachedGrid (g);
 
     g.saveState();
     g.reduceClipRegion (roundedToWholePixels (plot));

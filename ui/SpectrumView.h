@@ -82,6 +82,7 @@ public:
 private:
     void paintFull (juce::Graphics& g);
     void paintCompact (juce::Graphics& g, const std::vector<double>& responseDb);
+    void drawCachedGrid (juce::Graphics&);
     void renderGrid (float scale);
     void renderCompactFrame (juce::Graphics&);
     void paintFrequencyLabels (juce::Graphics& g);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ScopedWrapperType.h"
+#include "UiTestSupport.h"
 #include "engine/ZeqDefeedbackProcessor.h"
 #include "ui/MainPanel.h"
 #include "ui/ZeqDefeedbackEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -12,28 +16,6 @@
 // ways into the editor's panel for the editor and panel tests.
 namespace editortest
 {
-/** The wrapper type the next processor is built with, as the framework's plug-in
-    factory sets it; back to "undefined" afterwards so later tests are not affected. */
-class ScopedWrapperType
-{
-public:
-    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-        : previousHostType (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-    {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    }
-
-    ~ScopedWrapperType()
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousHostType;
-    }
-
-private:
-    juce::AudioProcessor::WrapperType previousHostType;
-};
-
 enum class Build
 {
     desktop,
@@ -66,6 +48,32 @@ inline MainPanel* panelOf (juce::Component& editor)
             return panel;
     return nullptr;
 }
+
+/** A desktop processor with its editor open, and the editor's panel. Tear-down deletes
+    the editor (and any window it opened) before the processor. */
+class DesktopEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor (Build::desktop);
+        editor = makeEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        panel = panelOf (*editor);
+        ASSERT_NE (panel, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        uitest::runMessageLoop (20);
+        processor.reset();
+    }
+
+    std::unique_ptr<ZeqDefeedbackProcessor> processor;
+    std::unique_ptr<ZeqDefeedbackEditor> editor;
+    MainPanel* panel = nullptr;
+};
 
 /** The first child of the type whose button text (or, for other components, tooltip)
     matches. */

@@ -40,23 +40,13 @@ juce::MouseEvent mouseEventOn (juce::Component& c, int numClicks)
                              c.getLocalBounds().getCentre().toFloat(), now, numClicks, false);
 }
 
-class MainPanelControls : public ::testing::Test
+class MainPanelControls : public DesktopEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        processor = makeProcessor (Build::desktop);
-        editor = makeEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-        panel = panelOf (*editor);
-        ASSERT_NE (panel, nullptr);
-    }
-
     void TearDown() override
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        editor.reset();
-        processor.reset();
+        DesktopEditorTest::TearDown();
     }
 
     juce::TextButton& textButton (const juce::String& text)
@@ -74,10 +64,6 @@ protected:
     }
 
     float rawValue (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
-
-    std::unique_ptr<ZeqDefeedbackProcessor> processor;
-    std::unique_ptr<ZeqDefeedbackEditor> editor;
-    MainPanel* panel = nullptr;
 };
 } // namespace
 

@@ -27,29 +27,7 @@ void click (juce::Button& button)
     uitest::runMessageLoop (40);
 }
 
-class MainPanelWindows : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        processor = makeProcessor (Build::desktop);
-        editor = makeEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-        panel = panelOf (*editor);
-        ASSERT_NE (panel, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        uitest::runMessageLoop (20);
-        processor.reset();
-    }
-
-    std::unique_ptr<ZeqDefeedbackProcessor> processor;
-    std::unique_ptr<ZeqDefeedbackEditor> editor;
-    MainPanel* panel = nullptr;
-};
+using MainPanelWindows = DesktopEditorTest;
 } // namespace
 
 // One window at a time; a second click only brings it forward; after its close button
