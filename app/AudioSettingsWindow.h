@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ZeqLookAndFeel.h"
+#include "ui/SecondaryWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -12,25 +12,16 @@
     running device at once. It never deletes or hides itself: its close button only
     calls onClose, and the owner deletes it on a later pass of the message loop.
 */
-class AudioSettingsWindow : public juce::DocumentWindow
+class AudioSettingsWindow : public SecondaryWindow
 {
 public:
     /** Message thread. Centred on centreAround (or the screen when null) and shown. */
     AudioSettingsWindow (juce::AudioDeviceManager& deviceManager, juce::Component* centreAround,
                          std::function<void()> onClose);
 
-    /** Message thread. */
-    ~AudioSettingsWindow() override;
-
-    /** Message thread: tells the owner, nothing else. */
-    void closeButtonPressed() override;
-
     static constexpr int contentWidth = 540;
     static constexpr int contentHeight = 460;
 
 private:
-    juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
-    std::function<void()> onClose;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsWindow)
 };
