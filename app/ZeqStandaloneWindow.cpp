@@ -83,25 +83,12 @@ void ZeqStandaloneWindow::handleMenu (int result)
     switch (result)
     {
         case audioSettingsItem:
-        {
             if (settingsWindow != nullptr)
-            {
                 settingsWindow->toFront (true);
-                break;
-            }
-
-            // Deleted one message later, never inside its own close-button call.
-            juce::Component::SafePointer<ZeqStandaloneWindow> safeThis (this);
-            settingsWindow = std::make_unique<AudioSettingsWindow> (holder->deviceManager, this, [safeThis]
-            {
-                juce::MessageManager::callAsync ([safeThis]
-                {
-                    if (safeThis != nullptr)
-                        safeThis->settingsWindow.reset();
-                });
-            });
+            else
+                settingsWindow = std::make_unique<AudioSettingsWindow> (
+                    holder->deviceManager, this, deleteWindowLater (*this, &ZeqStandaloneWindow::settingsWindow));
             break;
-        }
         case saveStateItem: holder->askUserToSaveState ({}); break;
         case loadStateItem: holder->askUserToLoadState ({}); break;
         case resetItem: resetToDefaultState(); break;

@@ -83,9 +83,9 @@ MainPanel::MainPanel (ZeqDefeedbackProcessor& processor, LiveSources sources)
 
     frequenciesButton.setButtonText ("Frecuencias");
     frequenciesButton.setTooltip (utf8 ("Analizador completo, filtros activos e historial"));
-    frequenciesButton.onClick = [this] { toggleFrequencyWindow(); };
+    frequenciesButton.onClick = [this] { showFrequencyWindow(); };
     helpButton.setTooltip ("Ayuda");
-    helpButton.onClick = [this] { toggleHelp(); };
+    helpButton.onClick = [this] { showHelp(); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &ringOutToggle, &lockFixedToggle, &clearButton, &bypassButton,
                                                                  &muteButton, &frequenciesButton, &helpButton, &inputMeter,
@@ -96,7 +96,7 @@ MainPanel::MainPanel (ZeqDefeedbackProcessor& processor, LiveSources sources)
     miniAnalyser->compact = true;
     miniAnalyser->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     miniAnalyser->setTooltip ("Clic: abre Frecuencias");
-    miniAnalyser->onClick = [this] { toggleFrequencyWindow(); };
+    miniAnalyser->onClick = [this] { showFrequencyWindow(); };
     addAndMakeVisible (*miniAnalyser);
 
     for (size_t i = 0; i < zoomSteps.size(); ++i)
@@ -173,43 +173,21 @@ void MainPanel::setZoomDisplay (float zoom)
         zoomBox.setText (zoomPercentText (zoom), juce::dontSendNotification);
 }
 
-void MainPanel::toggleFrequencyWindow()
+void MainPanel::showFrequencyWindow()
 {
     if (frequencyWindow != nullptr)
-    {
         frequencyWindow->toFront (true);
-        return;
-    }
-
-    // The window is deleted one message after its close button, never inside it.
-    frequencyWindow = std::make_unique<FrequencyWindow> (processorRef, this,
-                                                         [safeThis = juce::Component::SafePointer<MainPanel> (this)]
-                                                         {
-                                                             juce::MessageManager::callAsync ([safeThis]
-                                                             {
-                                                                 if (safeThis != nullptr)
-                                                                     safeThis->frequencyWindow.reset();
-                                                             });
-                                                         });
+    else
+        frequencyWindow = std::make_unique<FrequencyWindow> (processorRef, this,
+                                                             deleteWindowLater (*this, &MainPanel::frequencyWindow));
 }
 
-void MainPanel::toggleHelp()
+void MainPanel::showHelp()
 {
     if (helpWindow != nullptr)
-    {
         helpWindow->toFront (true);
-        return;
-    }
-
-    helpWindow = std::make_unique<HelpWindow> (this,
-                                               [safeThis = juce::Component::SafePointer<MainPanel> (this)]
-                                               {
-                                                   juce::MessageManager::callAsync ([safeThis]
-                                                   {
-                                                       if (safeThis != nullptr)
-                                                           safeThis->helpWindow.reset();
-                                                   });
-                                               });
+    else
+        helpWindow = std::make_unique<HelpWindow> (this, deleteWindowLater (*this, &MainPanel::helpWindow));
 }
 
 void MainPanel::resized()

@@ -59,8 +59,9 @@ public:
     int getBackgroundRenderCount() const noexcept { return backgroundRenderCount; }
 
 private:
-    void toggleFrequencyWindow();
-    void toggleHelp();
+    // Each opens its window, or raises it when it is already open.
+    void showFrequencyWindow();
+    void showHelp();
     void setZoomDisplay (float zoom);
     void bindSensitivity();
     void renderBackground (float scale);

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 /**
     The frame every secondary window shares: the program's title bar and look-and-feel,
@@ -29,3 +30,19 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SecondaryWindow)
 };
+
+/** The onClose for a secondary window its owner holds in owner.*window: the window is
+    deleted one message later, never inside its own close button, and not at all if the
+    owner has gone by then. Message thread. */
+template <typename Owner, typename Window>
+std::function<void()> deleteWindowLater (Owner& owner, std::unique_ptr<Window> Owner::*window)
+{
+    return [safeOwner = juce::Component::SafePointer<Owner> (&owner), window]
+    {
+        juce::MessageManager::callAsync ([safeOwner, window]
+        {
+            if (auto* ownerNow = safeOwner.getComponent())
+                (ownerNow->*window).reset();
+        });
+    };
+}
