@@ -19,11 +19,11 @@ void DiamondButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
 
     if (shouldDrawButtonAsDown)
     {
-        g.setColour (Palette::text.withAlpha (static_cast<juce::uint8> (0x33)));
+        g.setColour (withAlphaByte (Palette::text, 0x33));
         g.fillPath (path);
     }
 
-    const auto colour = shouldDrawButtonAsHighlighted ? Palette::text : Palette::text.withAlpha (static_cast<juce::uint8> (0xCC));
+    const auto colour = shouldDrawButtonAsHighlighted ? Palette::text : withAlphaByte (Palette::text, 0xCC);
     g.setColour (colour);
     g.strokePath (path, juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 

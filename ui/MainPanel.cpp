@@ -20,7 +20,7 @@ constexpr int timerIntervalMs = 40;
 constexpr int brandMarkHeight = 80;  // twice the height it is shown at
 constexpr int wordMarkHeight = 32;
 constexpr float wordMarkOpacity = 0.6f;
-constexpr juce::uint8 unlitLedAlpha = 46;
+constexpr int unlitLedAlpha = 46;
 constexpr int countsColumnWidth = 52;
 constexpr int legendItemWidth = 66;
 
@@ -250,7 +250,7 @@ void MainPanel::paint (juce::Graphics& g)
 
     if (g.clipRegionIntersects (layout.feedbackLedArea))
     {
-        g.setColour (live.isLedLit() ? Palette::alert : Palette::alert.withAlpha (unlitLedAlpha));
+        g.setColour (live.isLedLit() ? Palette::alert : withAlphaByte (Palette::alert, unlitLedAlpha));
         g.fillPath (makeDiamondPath (layout.feedbackLedArea.toFloat()));
     }
 
