@@ -19,39 +19,32 @@ ZeqDefeedbackEditor::ZeqDefeedbackEditor (ZeqDefeedbackProcessor& processor)
     setResizable (false, false);
 
     // A stored zoom off the steps is corrected in the processor as soon as an editor opens.
-    const auto zoom = snapUiZoom (processorRef.uiZoom.load());
-    processorRef.uiZoom.exchange (zoom);
+    processorRef.uiZoom.exchange (snapUiZoom (processorRef.uiZoom.load()));
 
-    if (isStandalone)
+    panel.onZoomChange = [this] (float newZoom)
     {
-        panel.onZoomChange = [this] (float newZoom)
-        {
-            processorRef.uiZoom.exchange (newZoom);
-            const auto size = editorSizeForZoom (newZoom);
-            setSize (size.x, size.y);
-        };
-        const auto size = editorSizeForZoom (zoom);
-        setSize (size.x, size.y);
-    }
-    else
-    {
-        panel.onZoomChange = [this] (float newZoom)
-        {
-            processorRef.uiZoom.exchange (newZoom);
-            applyZoomTransform();
-        };
+        processorRef.uiZoom.exchange (newZoom);
+        applyZoom();
+    };
+    if (! isStandalone)
         setSize (editorDesignWidth, editorDesignHeight);
-        applyZoomTransform();
-    }
+    applyZoom();
 }
 
 ZeqDefeedbackEditor::~ZeqDefeedbackEditor() = default;
 
-void ZeqDefeedbackEditor::applyZoomTransform()
+void ZeqDefeedbackEditor::applyZoom()
 {
+    const auto zoom = snapUiZoom (processorRef.uiZoom.load());
+    if (isStandalone)
+    {
+        const auto size = editorSizeForZoom (zoom);
+        setSize (size.x, size.y);
+        return;
+    }
+
     // The host's scale is kept apart from the zoom, so applying either again never compounds.
-    const auto scale = snapUiZoom (processorRef.uiZoom.load()) * hostScale;
-    juce::AudioProcessorEditor::setScaleFactor (scale);
+    juce::AudioProcessorEditor::setScaleFactor (zoom * hostScale);
     repaint();
 }
 
@@ -66,7 +59,7 @@ void ZeqDefeedbackEditor::setScaleFactor (float newScale)
 {
     hostScale = std::isfinite (newScale) && newScale > 0.0f ? newScale : 1.0f;
     if (! isStandalone)
-        applyZoomTransform();
+        applyZoom();
 }
 
 void ZeqDefeedbackEditor::parentHierarchyChanged()

@@ -27,7 +27,8 @@ public:
     void setScaleFactor (float newScale) override;
 
 private:
-    void applyZoomTransform();
+    // The desktop program resizes the editor; any other host gets a transform.
+    void applyZoom();
 
     ZeqDefeedbackProcessor& processorRef;
     MainPanel panel;
