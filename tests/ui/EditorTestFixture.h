@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 // Processors built as the desktop program or as another host would build them, and
 // ways into the editor's panel for the editor and panel tests.
@@ -105,10 +106,17 @@ ComponentType* findFirstChild (juce::Component& parent)
             return c;
     return nullptr;
 }
-} // namespace editortest
 
-namespace editortest
+template <typename ComponentType>
+std::vector<ComponentType*> findChildren (juce::Component& parent)
 {
+    std::vector<ComponentType*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* c = dynamic_cast<ComponentType*> (child))
+            found.push_back (c);
+    return found;
+}
+
 /** Stands in for the engine's clock and snapshots, for a panel built with them. */
 struct ScriptedEngine
 {
@@ -144,14 +152,4 @@ struct ScriptedEngine
         snapshot.channelInterventionCounts[1] += right ? 1 : 0;
     }
 };
-
-template <typename ComponentType>
-std::vector<ComponentType*> findChildren (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
 } // namespace editortest
