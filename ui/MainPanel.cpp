@@ -222,9 +222,8 @@ void MainPanel::timerCallback()
         repaint (layout.feedbackLedArea);
 
     // Both meters take the same pair of flags: a ring is one event, in and out.
-    const bool flags[2] = { tick.channelFeedbackFlags[0], tick.channelFeedbackFlags[1] };
-    inputMeter.setLevels (snapshot.inputLevelDb.data(), tick.stereo, flags);
-    outputMeter.setLevels (snapshot.outputLevelDb.data(), tick.stereo, flags);
+    inputMeter.setLevels (snapshot.inputLevelDb.data(), tick.stereo, tick.channelFeedbackFlags.data());
+    outputMeter.setLevels (snapshot.outputLevelDb.data(), tick.stereo, tick.channelFeedbackFlags.data());
 
     if (tick.repaintCounts)
         repaint (layout.countsArea);
