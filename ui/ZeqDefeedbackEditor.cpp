@@ -19,32 +19,39 @@ ZeqDefeedbackEditor::ZeqDefeedbackEditor (ZeqDefeedbackProcessor& processor)
     setResizable (false, false);
 
     // A stored zoom off the steps is corrected in the processor as soon as an editor opens.
-    processorRef.uiZoom.exchange (snapUiZoom (processorRef.uiZoom.load()));
+    const auto zoom = snapUiZoom (processorRef.uiZoom.load());
+    processorRef.uiZoom.exchange (zoom);
 
-    panel.onZoomChange = [this] (float newZoom)
+    if (isStandalone)
     {
-        processorRef.uiZoom.exchange (newZoom);
-        applyZoom();
-    };
-    if (! isStandalone)
+        panel.onZoomChange = [this] (float newZoom)
+        {
+            processorRef.uiZoom.exchange (newZoom);
+            const auto size = editorSizeForZoom (newZoom);
+            setSize (size.x, size.y);
+        };
+        const auto size = editorSizeForZoom (zoom);
+        setSize (size.x, size.y);
+    }
+    else
+    {
+        panel.onZoomChange = [this] (float newZoom)
+        {
+            processorRef.uiZoom.exchange (newZoom);
+            applyZoomTransform();
+        };
         setSize (editorDesignWidth, editorDesignHeight);
-    applyZoom();
+        applyZoomTransform();
+    }
 }
 
 ZeqDefeedbackEditor::~ZeqDefeedbackEditor() = default;
 
-void ZeqDefeedbackEditor::applyZoom()
+void ZeqDefeedbackEditor::applyZoomTransform()
 {
-    const auto zoom = snapUiZoom (processorRef.uiZoom.load());
-    if (isStandalone)
-    {
-        const auto size = editorSizeForZoom (zoom);
-        setSize (size.x, size.y);
-        return;
-    }
-
     // The host's scale is kept apart from the zoom, so applying either again never compounds.
-    juce::AudioProcessorEditor::setScaleFactor (zoom * hostScale);
+    const auto scale = snapUiZoom (processorRef.uiZoom.load()) * hostScale;
+    juce::AudioProcessorEditor::setScaleFactor (scale);
     repaint();
 }
 
@@ -59,7 +66,7 @@ void ZeqDefeedbackEditor::setScaleFactor (float newScale)
 {
     hostScale = std::isfinite (newScale) && newScale > 0.0f ? newScale : 1.0f;
     if (! isStandalone)
-        applyZoom();
+        applyZoomTransform();
 }
 
 void ZeqDefeedbackEditor::parentHierarchyChanged()

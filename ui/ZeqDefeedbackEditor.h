@@ -27,8 +27,7 @@ public:
     void setScaleFactor (float newScale) override;
 
 private:
-    // The desktop program resizes the editor; any other host gets a transform.
-    void applyZoom();
+    void applyZoomTransform();
 
     ZeqDefeedbackProcessor& processorRef;
     MainPanel panel;
