@@ -83,9 +83,9 @@ MainPanel::MainPanel (ZeqDefeedbackProcessor& processor, LiveSources sources)
 
     frequenciesButton.setButtonText ("Frecuencias");
     frequenciesButton.setTooltip (utf8 ("Analizador completo, filtros activos e historial"));
-    frequenciesButton.onClick = [this] { showFrequencyWindow(); };
+    frequenciesButton.onClick = [this] { toggleFrequencyWindow(); };
     helpButton.setTooltip ("Ayuda");
-    helpButton.onClick = [this] { showHelp(); };
+    helpButton.onClick = [this] { toggleHelp(); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &ringOutToggle, &lockFixedToggle, &clearButton, &bypassButton,
                                                                  &muteButton, &frequenciesButton, &helpButton, &inputMeter,
@@ -96,7 +96,7 @@ MainPanel::MainPanel (ZeqDefeedbackProcessor& processor, LiveSources sources)
     miniAnalyser->compact = true;
     miniAnalyser->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     miniAnalyser->setTooltip ("Clic: abre Frecuencias");
-    miniAnalyser->onClick = [this] { showFrequencyWindow(); };
+    miniAnalyser->onClick = [this] { toggleFrequencyWindow(); };
     addAndMakeVisible (*miniAnalyser);
 
     for (size_t i = 0; i < zoomSteps.size(); ++i)
@@ -173,7 +173,7 @@ void MainPanel::setZoomDisplay (float zoom)
         zoomBox.setText (zoomPercentText (zoom), juce::dontSendNotification);
 }
 
-void MainPanel::showFrequencyWindow()
+void MainPanel::toggleFrequencyWindow()
 {
     if (frequencyWindow != nullptr)
         frequencyWindow->toFront (true);
@@ -182,7 +182,7 @@ void MainPanel::showFrequencyWindow()
                                                              deleteWindowLater (*this, &MainPanel::frequencyWindow));
 }
 
-void MainPanel::showHelp()
+void MainPanel::toggleHelp()
 {
     if (helpWindow != nullptr)
         helpWindow->toFront (true);

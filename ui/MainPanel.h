@@ -60,8 +60,8 @@ public:
 
 private:
     // Each opens its window, or raises it when it is already open.
-    void showFrequencyWindow();
-    void showHelp();
+    void toggleFrequencyWindow();
+    void toggleHelp();
     void setZoomDisplay (float zoom);
     void bindSensitivity();
     void renderBackground (float scale);
