@@ -337,8 +337,9 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
     if (! (curvesChanged || responseChanged || topFrequencyChanged || labelsChanged))
         return;
 
-    // Spectra and notch depths change only the plot; labels and scales lie around it.
-    if (compact || topFrequencyChanged || labelsChanged)
+    // Spectra and notch depths change only the plot; labels and scales lie around it in
+    // the full view, while the mini analyser draws everything that moves inside its plot.
+    if (topFrequencyChanged || (labelsChanged && ! compact))
     {
         repaint();
     }

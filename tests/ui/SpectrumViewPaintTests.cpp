@@ -75,6 +75,22 @@ void feedLiveScene (SpectrumView& view)
     for (int i = 0; i < 3; ++i)
         view.update (&spectrum, binHzAt (48000.0), snapshot);
 }
+
+// The framework hands every repaint of a component to its cached image, if it has one.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return everything = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool everything = false;
+    juce::RectangleList<int> areas;
+};
 } // namespace
 
 TEST (SpectrumViewPaint, FullViewShowsGridInputResponseMarkersLabelsAndLegend)
@@ -309,22 +325,6 @@ TEST (SpectrumViewPaint, CrowdedLabelsTakeThreeLanesAndTheHoverReadoutFlipsNearT
 
 TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaintTheLabelsToo)
 {
-    // The framework hands every repaint of a component to its cached image, if it has one.
-    struct RepaintRecorder : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { return everything = true; }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            areas.add (area);
-            return true;
-        }
-        void releaseResources() override {}
-
-        bool everything = false;
-        juce::RectangleList<int> areas;
-    };
-
     SpectrumView view;
     view.setSize (1000, 560);
     view.setVisible (true);
@@ -421,4 +421,35 @@ TEST (SpectrumViewPaint, CompactFrameIsCachedUntilTheTopFrequencyOrTheSizeChange
 
     view.setSize (500, 150);
     EXPECT_FALSE (view.hasCachedGrid()) << "a resize drops the frame";
+}
+
+TEST (SpectrumViewPaint, MiniAnalyserRepaintsOnlyItsPlotForSpectraAndNotches)
+{
+    SpectrumView view;
+    view.compact = true;
+    view.setSize (568, 150);
+    view.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    view.setCachedComponentImage (recorder);
+
+    const auto plotArea = view.getPlotArea().getSmallestIntegerContainer();
+    const auto spectrum = liveLikeSpectrum (48000.0, { 1000.0 });
+    const auto cases = std::vector<std::pair<const char*, EngineSnapshot>> {
+        { "a new notch", snapshotWith (48000.0, { notch (1000.0, -12.0, false) }) },
+        { "a deeper notch", snapshotWith (48000.0, { notch (1000.0, -18.0, false) }) },
+        { "a notch made fixed", snapshotWith (48000.0, { notch (1000.0, -18.0, true) }) },
+        { "the notch gone", snapshotWith (48000.0) },
+    };
+    for (const auto& [what, snapshot] : cases)
+    {
+        recorder->everything = false;
+        recorder->areas.clear();
+        view.update (&spectrum, binHzAt (48000.0), snapshot);
+        EXPECT_FALSE (recorder->everything) << what;
+        EXPECT_EQ (recorder->areas.getBounds(), plotArea) << what;
+    }
+
+    recorder->everything = false;
+    view.update (nullptr, 0.0, snapshotWith (32000.0));
+    EXPECT_TRUE (recorder->everything) << "a new top frequency moves the scale, whose labels reach past the plot";
 }
