@@ -37,6 +37,21 @@ std::vector<float> roomSpectrum()
     return bins;
 }
 
+// White noise as the analysis sees it: every bin scattered around the mean level, so the
+// input curve jumps from column to column (the mini analyser's busiest steady case).
+std::vector<float> noiseSpectrum (unsigned seed)
+{
+    juce::Random random (static_cast<juce::int64> (seed));
+    std::vector<float> bins (2049);
+    for (auto& bin : bins)
+    {
+        // The power of a noise bin is exponentially distributed around its mean.
+        const auto power = -std::log (std::max (random.nextDouble(), 1.0e-9));
+        bin = static_cast<float> (-75.0 + 10.0 * std::log10 (power));
+    }
+    return bins;
+}
+
 // numActive notches spread over the band, every third one fixed, as a busy show has them.
 EngineSnapshot snapshotWithNotches (int numActive, double gainOffsetDb = 0.0)
 {
@@ -123,6 +138,54 @@ void fullViewFrameAfterNotchChange (benchmark::State& state)
     setLabel (state, numNotches);
 }
 
+// Collects what a view asks to repaint, as a window's repaint would.
+struct RepaintAreas : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return everything = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool everything = false;
+    juce::RectangleList<int> areas;
+};
+
+// The mini analyser as the window repaints it for each new spectrum of room noise: only
+// what the view asks to repaint, into the window's ARGB image, under the editor's zoom.
+void compactViewNoiseFrameInWindow (benchmark::State& state)
+{
+    const auto numNotches = static_cast<int> (state.range (1));
+    Scene scene (true, 568, 150, scaleArg (state), numNotches, juce::Image::ARGB);
+    auto* repaints = new RepaintAreas();
+    scene.view.setVisible (true);
+    scene.view.setCachedComponentImage (repaints);
+
+    std::vector<std::vector<float>> spectra;
+    for (unsigned seed = 1; seed <= 16; ++seed)
+        spectra.push_back (noiseSpectrum (seed));
+    const auto snapshot = snapshotWithNotches (numNotches);
+    size_t next = 0;
+    double rows = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        repaints->areas.clear();
+        scene.view.update (&spectra[next++ % spectra.size()], binHz, snapshot);
+        rows += repaints->areas.getBounds().getHeight();
+        state.ResumeTiming();
+        juce::Graphics g (scene.image);
+        g.addTransform (juce::AffineTransform::scale (scene.scale));
+        g.reduceClipRegion (repaints->areas);
+        scene.view.paint (g);
+    }
+    setLabel (state, numNotches);
+    state.counters["rows"] = rows / static_cast<double> (std::max<juce::int64> (state.iterations(), 1));
+}
+
 // The same frame into an ARGB image, as a component snapshot takes it; the window itself
 // paints into an RGB image on a 24-bit display, where the grid is copied line by line.
 void fullViewFrameIntoArgbImage (benchmark::State& state)
@@ -171,6 +234,7 @@ double minimum (const std::vector<double>& values) { return *std::min_element (v
 
 ZEQ_FRAME_BENCHMARK (fullViewFrame)->ArgsProduct ({ { 10, 18 }, { 3, 24 } });
 ZEQ_FRAME_BENCHMARK (compactViewFrame)->ArgsProduct ({ { 10, 18 }, { 3, 24 } });
+ZEQ_FRAME_BENCHMARK (compactViewNoiseFrameInWindow)->ArgsProduct ({ { 10, 12, 18 }, { 0, 3 } });
 ZEQ_FRAME_BENCHMARK (fullViewFrameIntoArgbImage)->ArgsProduct ({ { 10, 18 }, { 3 } });
 ZEQ_FRAME_BENCHMARK (fullViewFrameAfterNotchChange)->ArgsProduct ({ { 10, 18 }, { 3, 24 } });
 ZEQ_FRAME_BENCHMARK (fullViewFirstPaintAfterResize)->ArgsProduct ({ { 10, 18 }, { 3 } });

@@ -35,6 +35,10 @@ constexpr float readoutMouseGap = 8.0f;
 
 constexpr float compactCornerCut = 14.0f;
 
+// How far a drawn curve reaches above its highest vertex: half the widest input-side
+// stroke (1.3) and a pixel of anti-aliasing, rounded up.
+constexpr float curveReach = 2.0f;
+
 size_t columnCount (juce::Rectangle<float> plot) noexcept
 {
     return static_cast<size_t> (std::max (static_cast<int> (plot.getWidth()), 1));
@@ -96,6 +100,14 @@ void traceFilledCurve (juce::Path& area, juce::Path& line, juce::Rectangle<float
     }
     area.lineTo (plot.getRight(), baseY);
     area.closeSubPath();
+}
+
+// Building a stroke costs as much as filling it, so a line that lies wholly outside the
+// area being repainted (the notch curve while only the input curve moves) is skipped.
+void strokeWhereVisible (juce::Graphics& g, const juce::Path& path, float width)
+{
+    if (g.clipRegionIntersects (path.getBounds().expanded (width).getSmallestIntegerContainer()))
+        g.strokePath (path, juce::PathStrokeType (width));
 }
 
 // The diamonds are built once around the origin and placed with a translation.
@@ -272,10 +284,10 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
         responseCacheValid = false;
 
     bool curvesChanged = false;
+    auto newCurvesTopY = curvesTopY;
     if (spectrumDb != nullptr && spectrumDb->size() > 2 && binHz > 0.0)
     {
         const auto& bins = *spectrumDb;
-        const auto lastBin = static_cast<double> (bins.size() - 1);
         const auto plot = getPlotArea();
         const auto numColumns = columnCount (plot);
 
@@ -286,38 +298,24 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
             curvesChanged = true;
         }
 
-        auto lowerEdgeHz = xToFrequency (plot.getX());
+        refreshColumnSources (plot, numColumns, binHz, bins.size());
+
+        auto highestDb = emptyColumnDb;
         for (size_t column = 0; column < numColumns; ++column)
         {
-            const auto upperEdgeHz = xToFrequency (plot.getX() + static_cast<float> (column + 1));
-            const auto lowerBin = lowerEdgeHz / binHz;
-            const auto upperBin = upperEdgeHz / binHz;
-            lowerEdgeHz = upperEdgeHz;
-
-            // Bin 0 holds the DC level, which says nothing about the band.
-            const auto lo = std::max (std::ceil (lowerBin), 1.0);
-            const auto hi = std::min (std::floor (upperBin), lastBin);
-
+            const auto& source = columnSources[column];
             float levelDb = emptyColumnDb;
-            if (hi >= lo)
+            if (source.interpolated)
             {
-                // Written so that a bin that is not a number never wins.
-                for (auto k = static_cast<size_t> (lo); k <= static_cast<size_t> (hi); ++k)
-                    if (bins[k] > levelDb)
-                        levelDb = bins[k];
+                levelDb = static_cast<float> ((1.0 - source.fraction) * bins[source.firstBin]
+                                              + source.fraction * bins[source.firstBin + 1]);
             }
             else
             {
-                // The column lies between two bins, as at low frequencies: interpolate.
-                const auto centreBin = (lowerBin + upperBin) / 2.0;
-                auto k = std::trunc (centreBin);
-                if (! (k >= 1.0))
-                    k = 1.0;
-                else if (k > lastBin - 1.0)
-                    k = lastBin - 1.0;
-                const auto t = std::clamp (centreBin - k, 0.0, 1.0);
-                const auto index = static_cast<size_t> (k);
-                levelDb = static_cast<float> ((1.0 - t) * bins[index] + t * bins[index + 1]);
+                // Written so that a bin that is not a number never wins.
+                for (auto k = source.firstBin; k <= source.lastBin; ++k)
+                    if (bins[k] > levelDb)
+                        levelDb = bins[k];
             }
 
             levelDb = std::isfinite (levelDb) ? std::clamp (levelDb, lowestLevelDb, highestLevelDb) : restartLevelDb;
@@ -329,7 +327,12 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
             curvesChanged = curvesChanged || newLive != live || newPeak != peak;
             live = newLive;
             peak = newPeak;
+
+            // The peak line is drawn only in the full view; there it lies on or above the
+            // input line, and counting it even while hidden keeps its last drawing covered.
+            highestDb = std::max (highestDb, compact ? live : std::max (live, peak));
         }
+        newCurvesTopY = spectrumDbToY (highestDb);
     }
 
     // A silent input and steady notches leave nothing new to draw: the mini analyser
@@ -339,14 +342,66 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
 
     // Spectra and notch depths change only the plot; labels and scales lie around it in
     // the full view, while the mini analyser draws everything that moves inside its plot.
+    // A new spectrum alone changes only the rows between the plot's bottom and the higher
+    // of the old and new curve tops: room noise keeps its curves low, far from the
+    // notch curve, and the rows above them need no drawing 25 times a second.
+    const auto previousCurvesTopY = curvesTopY;
+    curvesTopY = newCurvesTopY;
     if (topFrequencyChanged || (labelsChanged && ! compact))
     {
         repaint();
+        return;
     }
-    else
+
+    auto area = getPlotArea();
+    if (! (responseChanged || labelsChanged))
+        area = area.withTop (std::max (area.getY(), std::min (previousCurvesTopY, newCurvesTopY) - curveReach));
+    repaint (area.getSmallestIntegerContainer());
+    repaintHoverArea (hoverX); // on a narrow plot the readout reaches into the margin
+}
+
+void SpectrumView::refreshColumnSources (juce::Rectangle<float> plot, size_t numColumns, double binHz, size_t numBins)
+{
+    // The bins behind each pixel column depend only on the axis and the transform size,
+    // so the logarithmic mapping is worked out once, not for every spectrum.
+    if (columnSources.size() == numColumns && columnSourcesPlot == plot && columnSourcesBinHz == binHz
+        && columnSourcesNumBins == numBins && columnSourcesSampleRate == sampleRate)
+        return;
+
+    columnSources.resize (numColumns);
+    columnSourcesPlot = plot;
+    columnSourcesBinHz = binHz;
+    columnSourcesNumBins = numBins;
+    columnSourcesSampleRate = sampleRate;
+
+    const auto lastBin = static_cast<double> (numBins - 1);
+    auto lowerEdgeHz = xToFrequency (plot.getX());
+    for (size_t column = 0; column < numColumns; ++column)
     {
-        repaint (getPlotArea().getSmallestIntegerContainer());
-        repaintHoverArea (hoverX); // on a narrow plot the readout reaches into the margin
+        const auto upperEdgeHz = xToFrequency (plot.getX() + static_cast<float> (column + 1));
+        const auto lowerBin = lowerEdgeHz / binHz;
+        const auto upperBin = upperEdgeHz / binHz;
+        lowerEdgeHz = upperEdgeHz;
+
+        // Bin 0 holds the DC level, which says nothing about the band.
+        const auto lo = std::max (std::ceil (lowerBin), 1.0);
+        const auto hi = std::min (std::floor (upperBin), lastBin);
+
+        auto& source = columnSources[column];
+        if (hi >= lo)
+        {
+            source = { false, static_cast<size_t> (lo), static_cast<size_t> (hi), 0.0 };
+            continue;
+        }
+
+        // The column lies between two bins, as at low frequencies: interpolate.
+        const auto centreBin = (lowerBin + upperBin) / 2.0;
+        auto k = std::trunc (centreBin);
+        if (! (k >= 1.0))
+            k = 1.0;
+        else if (k > lastBin - 1.0)
+            k = lastBin - 1.0;
+        source = { true, static_cast<size_t> (k), static_cast<size_t> (k) + 1, std::clamp (centreBin - k, 0.0, 1.0) };
     }
 }
 
@@ -411,6 +466,7 @@ void SpectrumView::resized()
     gridImage = {};
     liveDb.clear();
     peakDb.clear();
+    curvesTopY = -std::numeric_limits<float>::infinity();
     responseCacheValid = false;
     compactFramePath = makeChamferedRectPath (getLocalBounds().toFloat(), compactCornerCut);
 }
@@ -429,6 +485,13 @@ void SpectrumView::refreshResponseCache()
 
     for (size_t i = 0; i < slots.size(); ++i)
         markerResponseDb[i] = slots[i].active ? totalResponseDb (slots[i].frequencyHz) : 0.0;
+
+    // The response curve changes with the response alone, so its paths are kept with it.
+    const auto yOfColumn = [this] (size_t i) { return filterDbToY (responseColumnsDb[i]); };
+    if (compact)
+        traceCurve (responseLinePath, plot, numColumns, yOfColumn);
+    else
+        traceFilledCurve (responseAreaPath, responseLinePath, plot, filterDbToY (0.0), numColumns, yOfColumn);
 
     responsePlotArea = plot;
     responseCacheValid = true;
@@ -480,15 +543,12 @@ void SpectrumView::paintFull (juce::Graphics& g)
         g.strokePath (outputLinePath, juce::PathStrokeType (1.3f));
     }
 
-    traceFilledCurve (responseAreaPath, responseLinePath, plot, y0, numColumns,
-                      [this, &response] (size_t i) { return filterDbToY (response[i]); });
-
     g.setColour (withAlphaByte (Palette::fixed, 0x33));
     g.fillPath (responseAreaPath);
     g.setColour (withAlphaByte (Palette::text, 0x40));
     g.fillRect (juce::Rectangle<float> (plot.getX(), y0, plot.getWidth(), 1.0f));
     g.setColour (withAlphaByte (Palette::filterCurve, 0xF2));
-    g.strokePath (responseLinePath, juce::PathStrokeType (1.8f));
+    strokeWhereVisible (g, responseLinePath, 1.8f);
 
     static constexpr float dashLengths[] = { 3.0f, 3.0f };
     for (size_t i = 0; i < slots.size(); ++i)
@@ -751,9 +811,8 @@ void SpectrumView::paintCompact (juce::Graphics& g, const std::vector<double>& r
         g.strokePath (inputLinePath, juce::PathStrokeType (1.0f));
     }
 
-    traceCurve (responseLinePath, plot, numColumns, [this, &responseDb] (size_t i) { return filterDbToY (responseDb[i]); });
     g.setColour (Palette::text);
-    g.strokePath (responseLinePath, juce::PathStrokeType (1.6f));
+    strokeWhereVisible (g, responseLinePath, 1.6f);
 
     for (size_t i = 0; i < slots.size(); ++i)
     {

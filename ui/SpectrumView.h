@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -90,6 +91,7 @@ private:
     void paintPausedBox (juce::Graphics& g, juce::Rectangle<float> plot);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<float> plot);
     void refreshResponseCache();
+    void refreshColumnSources (juce::Rectangle<float> plot, size_t numColumns, double binHz, size_t numBins);
     void repaintHoverArea (float x);
     bool isDrawableFilterFrequency (double frequencyHz) const noexcept;
 
@@ -107,6 +109,23 @@ private:
     std::array<double, numNotchSlots> markerResponseDb {};
     juce::Rectangle<float> responsePlotArea;
     bool responseCacheValid = false;
+
+    // Which bins each pixel column of the plot shows: the highest of a range of bins, or
+    // between two bins, an interpolation. Depends only on the plot, the axis and the bins.
+    struct ColumnSource
+    {
+        bool interpolated = false;
+        size_t firstBin = 1, lastBin = 1;
+        double fraction = 0.0;
+    };
+    std::vector<ColumnSource> columnSources;
+    juce::Rectangle<float> columnSourcesPlot;
+    double columnSourcesBinHz = 0.0, columnSourcesSampleRate = 0.0;
+    size_t columnSourcesNumBins = 0;
+
+    // Top of the input-side curves as last handed to the framework to draw; the
+    // whole plot (minus infinity) until a spectrum has been drawn at this size.
+    float curvesTopY = -std::numeric_limits<float>::infinity();
 
     std::array<juce::String, numNotchSlots> labelTexts;
     std::array<long long, numNotchSlots> labelTextHz {};

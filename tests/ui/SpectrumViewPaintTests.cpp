@@ -358,7 +358,8 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum).everything) << "a new notch";
     const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &ringing);
     EXPECT_FALSE (bySpectrum.everything) << "a new spectrum";
-    EXPECT_EQ (bySpectrum.bounds, plotArea);
+    const auto ringTop = static_cast<int> (std::floor (view.spectrumDbToY (-18.0f) - 2.0f));
+    EXPECT_EQ (bySpectrum.bounds, plotArea.withTop (ringTop)) << "from just above the ring's peak to the plot's bottom";
 
     // Once the curves have settled on a steady input, the same spectrum draws nothing new.
     for (int i = 0; i < 200; ++i)
@@ -452,4 +453,122 @@ TEST (SpectrumViewPaint, MiniAnalyserRepaintsOnlyItsPlotForSpectraAndNotches)
     recorder->everything = false;
     view.update (nullptr, 0.0, snapshotWith (32000.0));
     EXPECT_TRUE (recorder->everything) << "a new top frequency moves the scale, whose labels reach past the plot";
+}
+
+// What the window shows after a partial repaint: the picture it had, painted again only
+// in the whole device pixels that cover the repainted areas, as a window repaints (with
+// the scale a snapshot of the view uses, which rounds the image to whole pixels).
+void repaintInto (juce::Image& screen, SpectrumView& view, const juce::RectangleList<int>& areas)
+{
+    const auto toDevice = juce::AffineTransform::scale (static_cast<float> (screen.getWidth()) / static_cast<float> (view.getWidth()),
+                                                        static_cast<float> (screen.getHeight()) / static_cast<float> (view.getHeight()));
+    juce::RectangleList<int> devicePixels;
+    for (const auto& area : areas)
+        devicePixels.add (area.toFloat().transformedBy (toDevice).getSmallestIntegerContainer());
+
+    juce::Graphics g (screen);
+    g.reduceClipRegion (devicePixels);
+    g.addTransform (toDevice);
+    view.paintEntireComponent (g, true);
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+
+// New spectra repaint only the rows their curves reach, old and new. Whatever the input
+// does (rise to a ring, fall back at the live curve's rate, jump about as noise), the
+// picture built from those partial repaints must equal a fresh paint of the same state.
+TEST (SpectrumViewPaint, PartialRepaintsForNewSpectraLeaveTheSamePictureAsAFullPaint)
+{
+    struct Step
+    {
+        const char* what;
+        std::vector<float> spectrum;
+        EngineSnapshot snapshot;
+    };
+    const auto quiet = snapshotWith (48000.0, { notch (1000.0, -9.0, true) });
+    std::vector<Step> steps;
+    for (int i = 0; i < 3; ++i)
+        steps.push_back ({ "room noise", noiseSpectrum (-78.0f, i), quiet });
+    steps.push_back ({ "a ring rises", liveLikeSpectrum (48000.0, { 2000.0 }), quiet });
+    for (int i = 0; i < 6; ++i)
+        steps.push_back ({ "falling back to noise", noiseSpectrum (-78.0f, 10 + i), quiet });
+    steps.push_back ({ "a notch on the ring", noiseSpectrum (-78.0f, 20), snapshotWith (48000.0, { notch (1000.0, -9.0, true), notch (2000.0, -12.0, false) }) });
+    steps.push_back ({ "noise again", noiseSpectrum (-78.0f, 21), snapshotWith (48000.0, { notch (1000.0, -9.0, true), notch (2000.0, -12.0, false) }) });
+
+    for (const bool compact : { true, false })
+    {
+        for (const float scale : { 1.0f, 1.2f })
+        {
+            SpectrumView view;
+            view.compact = compact;
+            view.setSize (compact ? 568 : 1000, compact ? 150 : 560);
+            view.setVisible (true);
+            auto* recorder = new RepaintRecorder();
+            view.setCachedComponentImage (recorder);
+
+            view.update (&steps.front().spectrum, binHzAt (48000.0), steps.front().snapshot);
+            auto screen = uitest::render (view, scale);
+            int partialRepaints = 0;
+            for (const auto& step : steps)
+            {
+                recorder->everything = false;
+                recorder->areas.clear();
+                view.update (&step.spectrum, binHzAt (48000.0), step.snapshot);
+                if (recorder->everything) // a new notch label in the full view
+                    recorder->areas = view.getLocalBounds();
+
+                if (recorder->areas.getBounds().getHeight() < view.getPlotArea().getHeight() - 1.0f)
+                    ++partialRepaints;
+                repaintInto (screen, view, recorder->areas);
+                const auto fresh = uitest::render (view, scale);
+                const auto differences = countDifferentPixels (screen, fresh);
+                EXPECT_EQ (differences, 0) << (compact ? "compact" : "full") << " at scale " << scale << ", " << step.what;
+                if (differences != 0)
+                {
+                    uitest::saveScreenshot (screen, "spectrum_partial_repaint_mismatch");
+                    uitest::saveScreenshot (fresh, "spectrum_partial_repaint_expected");
+                    break;
+                }
+            }
+            EXPECT_GE (partialRepaints, 6) << "room noise leaves the upper rows alone";
+        }
+    }
+}
+
+// The point of the partial repaints: quiet room noise in the mini analyser redraws a low
+// strip of its plot, not the whole of it.
+TEST (SpectrumViewPaint, RoomNoiseRepaintsOnlyALowStripOfTheMiniAnalyser)
+{
+    SpectrumView view;
+    view.compact = true;
+    view.setSize (568, 150);
+    view.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    view.setCachedComponentImage (recorder);
+
+    const auto snapshot = snapshotWith (48000.0);
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto noise = noiseSpectrum (-78.0f, i);
+        view.update (&noise, binHzAt (48000.0), snapshot);
+    }
+    recorder->areas.clear();
+    const auto noise = noiseSpectrum (-78.0f, 99);
+    view.update (&noise, binHzAt (48000.0), snapshot);
+
+    const auto plot = view.getPlotArea();
+    const auto repainted = recorder->areas.getBounds();
+    EXPECT_EQ (repainted.getBottom(), static_cast<int> (plot.getBottom()));
+    EXPECT_EQ (repainted.getX(), static_cast<int> (plot.getX()));
+    EXPECT_EQ (repainted.getWidth(), static_cast<int> (plot.getWidth()));
+    EXPECT_LT (repainted.getHeight(), plot.getHeight() / 2.0f) << repainted.toString();
+    EXPECT_GT (repainted.getY(), static_cast<int> (view.spectrumDbToY (-62.0f))) << "nothing well above the noise's loudest bins";
 }

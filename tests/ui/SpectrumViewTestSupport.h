@@ -38,6 +38,17 @@ inline std::vector<float> liveLikeSpectrum (double sampleRate, std::initializer_
     return bins;
 }
 
+/** Noise as the engine's analysis sees it: every bin scattered around levelDb (the power
+    of a noise bin is exponentially distributed about its mean), a new draw for each seed. */
+inline std::vector<float> noiseSpectrum (float levelDb, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> bins (numBins);
+    for (auto& bin : bins)
+        bin = levelDb + static_cast<float> (10.0 * std::log10 (-std::log (std::max (random.nextDouble(), 1.0e-9))));
+    return bins;
+}
+
 inline NotchSlot notch (double frequencyHz, double gainDb, bool fixed, double q = 20.0)
 {
     NotchSlot slot;
