@@ -45,7 +45,16 @@ juce::Image makeScaledImage (int width, int height, float scale)
 
 void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
 {
-    if (! image.isValid() || g.getClipBounds().isEmpty())
+    if (! image.isValid())
+        return;
+
+    // Only the part of the image under the area being repainted is handed over: the
+    // framework clips a blit of the whole image row by row against the whole window
+    // image, which for a one-pixel sliver cost as much as blitting the panel. One pixel
+    // of margin covers the rounding of a child placed at a fractional device offset.
+    scale = usablePixelScale (scale);
+    const auto source = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
+    if (source.isEmpty())
         return;
 
     // An image is drawn at the context's current opacity; cached artwork is always whole.
@@ -55,13 +64,9 @@ void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale)
     // nearest whole pixel rather than resampled; a child placed at a fractional device
     // offset (a panel scaled by 1.2) would otherwise take the slow interpolating path.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-
-    scale = usablePixelScale (scale);
-    if (scale == 1.0f)
-        g.drawImageAt (image, 0, 0);
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
-
+    g.drawImageTransformed (image.getClippedImage (source),
+                            juce::AffineTransform::translation (static_cast<float> (source.getX()), static_cast<float> (source.getY()))
+                                .scaled (1.0f / scale));
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); // the context's default
 }
 

@@ -152,6 +152,65 @@ TEST (DrawingHelpers, ImageDrawnAtItsScaleLandsPixelForPixel)
         }
 }
 
+// A repaint of a small area blits only the part of the image under it (the framework
+// would otherwise clip a blit of the whole image, row by row, at every repaint), and the
+// pixels must be the ones the whole image leaves there, also at a fractional offset.
+TEST (DrawingHelpers, ImageDrawnUnderASmallClipMatchesTheWholeImageThere)
+{
+    const struct
+    {
+        float scale;
+        juce::Point<float> origin; // where a child component sits, in logical pixels
+        juce::Rectangle<int> clip; // a repainted area, in the child's coordinates
+    } cases[] = {
+        { 1.0f, { 0.0f, 0.0f }, { 3, 4, 10, 6 } },
+        { 1.2f, { 0.0f, 0.0f }, { 0, 0, 1, 30 } },
+        { 1.2f, { 76.0f, 72.0f }, { 14, 10, 1, 51 } },
+        { 1.2f, { 76.0f, 72.0f }, { 5, 20, 30, 17 } },
+        { 1.25f, { 3.0f, 1.0f }, { 39, 0, 1, 33 } },
+        { 2.0f, { 0.5f, 0.5f }, { 10, 10, 7, 7 } },
+        { 1.0f, { 0.3f, 0.6f }, { 5, 5, 3, 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        SCOPED_TRACE (c.clip.toString());
+        const auto pattern = makeTestPattern (juce::roundToInt (40.0f * c.scale), juce::roundToInt (33.0f * c.scale));
+        const auto paintInto = [&] (juce::Image& target, bool wholeImage)
+        {
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::translation (c.origin).scaled (c.scale));
+            g.reduceClipRegion (c.clip);
+            if (wholeImage)
+            {
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed (pattern, juce::AffineTransform::scale (1.0f / c.scale));
+            }
+            else
+            {
+                drawImageAtScale (g, pattern, c.scale);
+            }
+        };
+
+        const auto size = ((c.origin + juce::Point<float> (40.0f, 33.0f)) * c.scale).toInt() + juce::Point<int> (2, 2);
+        juce::Image expected (juce::Image::ARGB, size.x, size.y, true);
+        juce::Image actual (juce::Image::ARGB, size.x, size.y, true);
+        paintInto (expected, true);
+        paintInto (actual, false);
+
+        int mismatches = 0, painted = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                mismatches += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+                painted += actual.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+            }
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_GE (painted, c.clip.getWidth() * c.clip.getHeight()) << "the clip is covered";
+    }
+}
+
 TEST (DrawingHelpers, DrawsNothingForAnInvalidImageOrEmptyClip)
 {
     juce::Image target (juce::Image::ARGB, 8, 8, true);
