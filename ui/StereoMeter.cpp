@@ -61,8 +61,6 @@ StereoMeter::ColourState StereoMeter::colourStateOf (const MeterChannelState& st
 
 void StereoMeter::setLevels (const float levelsDb[2], bool stereo, const bool feedbackFlags[2])
 {
-    bool changed = false;
-
     for (size_t c = 0; c < 2; ++c)
     {
         const auto source = stereo ? c : 0;
@@ -72,16 +70,34 @@ void StereoMeter::setLevels (const float levelsDb[2], bool stereo, const bool fe
         const MeterDrawState now { juce::roundToInt (levelToY (state.levelDb)), juce::roundToInt (levelToY (state.peakDb)),
                                    colourStateOf (state) };
         auto& last = drawn[c];
-        if (now.barY != last.barY || now.peakY != last.peakY || now.colourState != last.colourState)
-        {
-            last = now;
-            changed = true;
-        }
-    }
+        if (now.barY == last.barY && now.peakY == last.peakY && now.colourState == last.colourState)
+            continue;
 
-    // Only the bars and their peak lines can change; the scale and labels are cached.
-    if (changed)
-        repaint (getBarArea (0).getUnion (getBarArea (1)).expanded (2.0f).toNearestInt());
+        // Only the rows a bar end or a peak line moved through change; a new colour
+        // repaints the whole bar. The scale and labels are cached.
+        const auto column = getBarArea (static_cast<int> (c)).expanded (2.0f).toNearestInt();
+        if (now.colourState != last.colourState || last.barY < 0)
+        {
+            repaint (column);
+        }
+        else
+        {
+            // Margins: the drawn ends lie within half a pixel of the rounded ones, and a
+            // peak line reaches a pixel either side of its level.
+            if (now.barY != last.barY)
+                repaint (rowsBetween (column, last.barY, now.barY, 2));
+            if (now.peakY != last.peakY)
+                repaint (rowsBetween (column, last.peakY, now.peakY, 3));
+        }
+        last = now;
+    }
+}
+
+juce::Rectangle<int> StereoMeter::rowsBetween (juce::Rectangle<int> column, int y1, int y2, int margin) noexcept
+{
+    const auto top = std::min (y1, y2) - margin;
+    const auto bottom = std::max (y1, y2) + margin + 1;
+    return column.getIntersection ({ column.getX(), top, column.getWidth(), bottom - top });
 }
 
 float StereoMeter::barHeight() const noexcept

@@ -47,8 +47,8 @@ public:
     ~StereoMeter() override;
 
     /** One ballistics update from the owner's timer; a mono signal (stereo false) drives
-        both bars from channel 0. Repaints the bars only when a bar or peak line moves by a
-        whole pixel or a colour changes. Message thread. */
+        both bars from channel 0. Repaints only when a bar or peak line moves by a whole pixel
+        (the rows it moved through) or a colour changes (that whole bar). Message thread. */
     void setLevels (const float levelsDb[2], bool stereo, const bool feedbackFlags[2]);
 
     /** One bar's update from its clamped-or-not input level; pure, message thread. */
@@ -75,6 +75,7 @@ private:
     float barHeight() const noexcept;
     float baseX() const noexcept;
     void renderBackground (float scale);
+    static juce::Rectangle<int> rowsBetween (juce::Rectangle<int> column, int y1, int y2, int margin) noexcept;
 
     const juce::String meterName;
     const bool barsOnLeft;

@@ -299,44 +299,18 @@ TEST (FrequencyPanel, StatusLineRepaintsOnlyItsOwnAreaAndOnlyWhenItChanges)
 {
     // Every repaint request of the panel or of a child reaches the panel's cached-image
     // hook, in the panel's coordinates, before it would go to a display.
-    struct RepaintRecorder : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            areas.push_back ({ 0, 0, 1 << 20, 1 << 20 });
-            return false;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            areas.push_back (area);
-            return false;
-        }
-        void releaseResources() override {}
-
-        juce::String describe() const
-        {
-            juce::StringArray texts;
-            for (const auto& a : areas)
-                texts.add (a.toString());
-            return texts.joinIntoString ("; ");
-        }
-
-        std::vector<juce::Rectangle<int>> areas;
-    };
-
     QuietPanel q;
     auto& panel = q.panel;
     panel.setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     panel.setCachedComponentImage (recorder);  // the panel owns it
-    recorder->areas.clear();                   // attaching repaints once
+    recorder->clear();                   // attaching repaints once
     const auto statusArea = Probe::statusArea (panel);
     ASSERT_EQ (statusArea, juce::Rectangle<int> (12, 12, 642, 28));
 
     // The same text again: no repaint at all.
     Probe::showSnapshot (panel, EngineSnapshot {});
-    EXPECT_TRUE (recorder->areas.empty()) << recorder->describe();
+    EXPECT_TRUE (recorder->region (panel.getLocalBounds()).isEmpty()) << recorder->describe();
 
     // A new text: the status area alone, once.
     const auto oneNotch = snapshotWith ({ { 4, -12.0, false } }, 1);
@@ -344,31 +318,33 @@ TEST (FrequencyPanel, StatusLineRepaintsOnlyItsOwnAreaAndOnlyWhenItChanges)
     EXPECT_EQ (Probe::statusText (panel),
                utf8 ("Activos 1/24  ·  0 fijos  ·  1 dinámicos  ·  Recortes en la sesión: 1  ·  Más profundo: -12.0 dB"));
     ASSERT_EQ (recorder->areas.size(), 1u) << recorder->describe();
+    EXPECT_FALSE (recorder->everything);
     EXPECT_EQ (recorder->areas[0], statusArea);
 
     // A snapshot that differs but reads the same: no repaint.
-    recorder->areas.clear();
+    recorder->clear();
     auto sameText = oneNotch;
     sameText.slots[4].frequencyHz = 1234.0;
     sameText.inputLevelDb = { -20.0f, -21.0f };
     Probe::showSnapshot (panel, sameText);
     sameText.slots[4].gainDb = -12.01;  // a new depth that reads the same
     Probe::showSnapshot (panel, sameText);
-    EXPECT_TRUE (recorder->areas.empty()) << recorder->describe();
+    EXPECT_TRUE (recorder->region (panel.getLocalBounds()).isEmpty()) << recorder->describe();
     sameText.slots[4].gainDb = -12.06;
     Probe::showSnapshot (panel, sameText);
     EXPECT_EQ (recorder->areas.size(), 1u) << recorder->describe();
+    EXPECT_FALSE (recorder->everything);
     EXPECT_TRUE (Probe::statusText (panel).endsWith ("-12.1 dB"));
 
     // Timer ticks on a quiet engine repaint the view and the table, never the status.
-    recorder->areas.clear();
+    recorder->clear();
     Probe::showSnapshot (panel, EngineSnapshot {});
-    recorder->areas.clear();
+    recorder->clear();
     for (int i = 0; i < 12; ++i)
         panel.timerCallback();
-    EXPECT_FALSE (recorder->areas.empty());
-    for (const auto& area : recorder->areas)
-        EXPECT_FALSE (area.intersects (statusArea)) << area.toString();
+    const auto byTicks = recorder->region (panel.getLocalBounds());
+    EXPECT_FALSE (byTicks.isEmpty());
+    EXPECT_FALSE (byTicks.intersectsRectangle (statusArea)) << recorder->describe();
 }
 
 TEST (FrequencyPanel, PeakButtonShowsAndHidesThePeakLine)

@@ -14,33 +14,6 @@ using namespace editortest;
 
 namespace
 {
-/** Records the rectangles a component asks to repaint instead of painting them. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        wholeComponent = true;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    bool contains (juce::Rectangle<int> area) const { return std::find (areas.begin(), areas.end(), area) != areas.end(); }
-    void clear()
-    {
-        areas.clear();
-        wholeComponent = false;
-    }
-
-    std::vector<juce::Rectangle<int>> areas;
-    bool wholeComponent = false;
-};
-
 /** Runs a tone through the engine block by block and analyses on this thread, as the
     audio and analysis threads would, until the engine counts an intervention. */
 bool ringUntilIntervention (FeedbackEngine& engine, int numChannels, double frequencyHz)
@@ -90,7 +63,7 @@ TEST_F (MainPanelLive, EachTickRepaintsOnlyTheRectanglesWhoseContentChanged)
     engine.snapshot.numChannels = 2;
     auto panel = makePanel();
     panel->setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     panel->setCachedComponentImage (recorder);
 
     const auto layout = MainPanelLayout::compute (74.0f / 80.0f, 77.0f / 32.0f);
@@ -127,7 +100,7 @@ TEST_F (MainPanelLive, EachTickRepaintsOnlyTheRectanglesWhoseContentChanged)
         recorder->clear();
         panel->timerCallback();
 
-        EXPECT_FALSE (recorder->wholeComponent) << t.what;
+        EXPECT_FALSE (recorder->everything) << t.what;
         EXPECT_EQ (recorder->contains (layout.feedbackLedArea), t.led) << t.what;
         EXPECT_EQ (recorder->contains (layout.countsArea), t.counts) << t.what;
         EXPECT_EQ (recorder->contains (layout.grBarArea), t.gr) << t.what;
@@ -191,7 +164,7 @@ TEST_F (MainPanelLive, LightStaysDarkForRingsCountedBeforeOpening)
     MainPanel panel (*processor, { [&nowMs] { return nowMs; }, {} });
     panel.stopTimer();
     panel.setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     panel.setCachedComponentImage (recorder);
     const auto layout = MainPanelLayout::compute (74.0f / 80.0f, 77.0f / 32.0f);
 

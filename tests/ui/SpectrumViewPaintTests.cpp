@@ -75,22 +75,6 @@ void feedLiveScene (SpectrumView& view)
     for (int i = 0; i < 3; ++i)
         view.update (&spectrum, binHzAt (48000.0), snapshot);
 }
-
-// The framework hands every repaint of a component to its cached image, if it has one.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return everything = true; }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    bool everything = false;
-    juce::RectangleList<int> areas;
-};
 } // namespace
 
 TEST (SpectrumViewPaint, FullViewShowsGridInputResponseMarkersLabelsAndLegend)
@@ -328,7 +312,7 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     SpectrumView view;
     view.setSize (1000, 560);
     view.setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     view.setCachedComponentImage (recorder);
 
     const auto spectrum = liveLikeSpectrum (48000.0);
@@ -339,10 +323,9 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     };
     const auto repaintedBy = [&] (const EngineSnapshot& snapshot, const std::vector<float>* newSpectrum)
     {
-        recorder->everything = false;
-        recorder->areas.clear();
+        recorder->clear();
         view.update (newSpectrum, binHzAt (48000.0), snapshot);
-        return Repainted { recorder->everything, recorder->areas.getBounds() };
+        return Repainted { recorder->everything, recorder->region ({}).getBounds() };
     };
 
     const auto plotArea = view.getPlotArea().getSmallestIntegerContainer();
@@ -389,12 +372,13 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     EXPECT_GT (byHoveredSpectrum.bounds.getY(), 0) << "still not the labels";
 
     // The mouse moving repaints only the old and the new hover line and readout.
-    recorder->areas.clear();
+    recorder->clear();
     view.mouseMove (mouseEventAt (view, { narrowPlot.getX() + 100.0f, 100.0f }));
-    EXPECT_LE (recorder->areas.getNumRectangles(), 4);
-    EXPECT_GT (recorder->areas.getBounds().getY(), 40);
-    EXPECT_FALSE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 60, 200 }));
-    EXPECT_TRUE (recorder->areas.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 100, 200 }));
+    const auto byMouse = recorder->region (view.getLocalBounds());
+    EXPECT_LE (recorder->areas.size(), 4u);
+    EXPECT_GT (byMouse.getBounds().getY(), 40);
+    EXPECT_FALSE (byMouse.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 60, 200 }));
+    EXPECT_TRUE (byMouse.containsPoint ({ static_cast<int> (narrowPlot.getX()) + 100, 200 }));
 }
 
 TEST (SpectrumViewPaint, CompactFrameIsCachedUntilTheTopFrequencyOrTheSizeChanges)
@@ -430,7 +414,7 @@ TEST (SpectrumViewPaint, MiniAnalyserRepaintsOnlyItsPlotForSpectraAndNotches)
     view.compact = true;
     view.setSize (568, 150);
     view.setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     view.setCachedComponentImage (recorder);
 
     const auto plotArea = view.getPlotArea().getSmallestIntegerContainer();
@@ -443,43 +427,15 @@ TEST (SpectrumViewPaint, MiniAnalyserRepaintsOnlyItsPlotForSpectraAndNotches)
     };
     for (const auto& [what, snapshot] : cases)
     {
-        recorder->everything = false;
-        recorder->areas.clear();
+        recorder->clear();
         view.update (&spectrum, binHzAt (48000.0), snapshot);
         EXPECT_FALSE (recorder->everything) << what;
-        EXPECT_EQ (recorder->areas.getBounds(), plotArea) << what;
+        EXPECT_EQ (recorder->region ({}).getBounds(), plotArea) << what;
     }
 
-    recorder->everything = false;
+    recorder->clear();
     view.update (nullptr, 0.0, snapshotWith (32000.0));
     EXPECT_TRUE (recorder->everything) << "a new top frequency moves the scale, whose labels reach past the plot";
-}
-
-// What the window shows after a partial repaint: the picture it had, painted again only
-// in the whole device pixels that cover the repainted areas, as a window repaints (with
-// the scale a snapshot of the view uses, which rounds the image to whole pixels).
-void repaintInto (juce::Image& screen, SpectrumView& view, const juce::RectangleList<int>& areas)
-{
-    const auto toDevice = juce::AffineTransform::scale (static_cast<float> (screen.getWidth()) / static_cast<float> (view.getWidth()),
-                                                        static_cast<float> (screen.getHeight()) / static_cast<float> (view.getHeight()));
-    juce::RectangleList<int> devicePixels;
-    for (const auto& area : areas)
-        devicePixels.add (area.toFloat().transformedBy (toDevice).getSmallestIntegerContainer());
-
-    juce::Graphics g (screen);
-    g.reduceClipRegion (devicePixels);
-    g.addTransform (toDevice);
-    view.paintEntireComponent (g, true);
-}
-
-int countDifferentPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                ++count;
-    return count;
 }
 
 // New spectra repaint only the rows their curves reach, old and new. Whatever the input
@@ -511,25 +467,23 @@ TEST (SpectrumViewPaint, PartialRepaintsForNewSpectraLeaveTheSamePictureAsAFullP
             view.compact = compact;
             view.setSize (compact ? 568 : 1000, compact ? 150 : 560);
             view.setVisible (true);
-            auto* recorder = new RepaintRecorder();
+            auto* recorder = new uitest::RepaintRecorder();
             view.setCachedComponentImage (recorder);
 
             view.update (&steps.front().spectrum, binHzAt (48000.0), steps.front().snapshot);
-            auto screen = uitest::render (view, scale);
+            auto screen = uitest::paintAsWindow (view, scale);
             int partialRepaints = 0;
             for (const auto& step : steps)
             {
-                recorder->everything = false;
-                recorder->areas.clear();
+                recorder->clear();
                 view.update (&step.spectrum, binHzAt (48000.0), step.snapshot);
-                if (recorder->everything) // a new notch label in the full view
-                    recorder->areas = view.getLocalBounds();
+                const auto repainted = recorder->region (view.getLocalBounds()); // all of it for a new notch label
 
-                if (recorder->areas.getBounds().getHeight() < view.getPlotArea().getHeight() - 1.0f)
+                if (repainted.getBounds().getHeight() < view.getPlotArea().getHeight() - 1.0f)
                     ++partialRepaints;
-                repaintInto (screen, view, recorder->areas);
-                const auto fresh = uitest::render (view, scale);
-                const auto differences = countDifferentPixels (screen, fresh);
+                uitest::repaintInto (screen, view, scale, repainted);
+                const auto fresh = uitest::paintAsWindow (view, scale);
+                const auto differences = uitest::countDifferentPixels (screen, fresh);
                 EXPECT_EQ (differences, 0) << (compact ? "compact" : "full") << " at scale " << scale << ", " << step.what;
                 if (differences != 0)
                 {
@@ -551,7 +505,7 @@ TEST (SpectrumViewPaint, RoomNoiseRepaintsOnlyALowStripOfTheMiniAnalyser)
     view.compact = true;
     view.setSize (568, 150);
     view.setVisible (true);
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     view.setCachedComponentImage (recorder);
 
     const auto snapshot = snapshotWith (48000.0);
@@ -560,12 +514,12 @@ TEST (SpectrumViewPaint, RoomNoiseRepaintsOnlyALowStripOfTheMiniAnalyser)
         const auto noise = noiseSpectrum (-78.0f, i);
         view.update (&noise, binHzAt (48000.0), snapshot);
     }
-    recorder->areas.clear();
+    recorder->clear();
     const auto noise = noiseSpectrum (-78.0f, 99);
     view.update (&noise, binHzAt (48000.0), snapshot);
 
     const auto plot = view.getPlotArea();
-    const auto repainted = recorder->areas.getBounds();
+    const auto repainted = recorder->region (view.getLocalBounds()).getBounds();
     EXPECT_EQ (repainted.getBottom(), static_cast<int> (plot.getBottom()));
     EXPECT_EQ (repainted.getX(), static_cast<int> (plot.getX()));
     EXPECT_EQ (repainted.getWidth(), static_cast<int> (plot.getWidth()));

@@ -30,26 +30,6 @@ struct MeterDriver
     const MeterChannelState& bar (int c) const { return meter.getChannelState (c); }
     int colour (int c) const { return StereoMeter::colourStateOf (bar (c)); }
 };
-
-// Stands in for the screen: records every area a child asks to have repainted.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    std::vector<juce::Rectangle<int>> areas;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back ({ -1, -1, -1, -1 });
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return true;
-    }
-    void releaseResources() override {}
-};
 } // namespace
 
 TEST (StereoMeter, GeometryOfBothMeters)
@@ -206,11 +186,12 @@ TEST (StereoMeter, MonoDrivesBothBarsFromChannelZero)
 }
 
 // The timer calls setLevels 25 times a second; only a whole-pixel move or a colour
-// change may cost a repaint, and then only of the bars.
-TEST (StereoMeter, RepaintsOnlyTheBarsAndOnlyOnVisibleChange)
+// change may cost a repaint, and then only of the rows a bar end or peak line moved
+// through, or of the whole bar that changed colour, never beyond the bars.
+TEST (StereoMeter, RepaintsOnlyWhatMovedAndOnlyOnVisibleChange)
 {
     juce::Component parent;
-    auto* recorder = new RepaintRecorder();
+    auto* recorder = new uitest::RepaintRecorder();
     parent.setCachedComponentImage (recorder); // the parent owns it
     parent.setSize (200, 400);
     parent.setVisible (true);
@@ -218,29 +199,36 @@ TEST (StereoMeter, RepaintsOnlyTheBarsAndOnlyOnVisibleChange)
     StereoMeter meter ("IN", false);
     meter.setBounds (10, 20, 58, 312);
     parent.addAndMakeVisible (meter);
-    recorder->areas.clear();
+    recorder->clear();
 
-    // The bars' union grown by 2 px: (38 - 2, 2, 19, 276 + 4), in the parent's pixels.
+    // In the parent's pixels: the bars' union grown by 2 px, (38 - 2, 2, 19, 276 + 4),
+    // and each bar's own column, 2 px either side of its 6 px.
     const juce::Rectangle<int> barsArea (10 + 36, 20 + 2, 19, 280);
+    const juce::Rectangle<int> leftColumn (10 + 36, 20 + 2, 10, 280), rightColumn (10 + 45, 20 + 2, 10, 280);
+    const auto rowsAround = [] (juce::Rectangle<int> column, float y1, float y2)
+    { return column.withTop (20 + static_cast<int> (std::min (y1, y2)) - 1).withBottom (20 + static_cast<int> (std::max (y1, y2)) + 2); };
+    const auto y = [&] (float db) { return meter.levelToY (db); };
 
     const struct
     {
         float left, right;
         bool stereo, flag;
-        bool repaints;
+        std::vector<juce::Rectangle<int>> mustCover; // empty: nothing may be repainted
+        int maxRows;                                 // the tallest repainted area
         const char* why;
     } ticks[] = {
-        { -60.0f, -60.0f, true, false, true, "first update: nothing painted yet" },
-        { -60.0f, -60.0f, true, false, false, "same levels" },
-        { -59.9f, -60.0f, true, false, false, "0.46 px: rounds to the same pixel" },
-        { -30.0f, -60.0f, true, false, true, "bar and peak rise" },
-        { -30.1f, -60.0f, true, false, false, "0.46 px fall, peak held" },
-        { -30.1f, -60.0f, true, true, true, "colour turns amber" },
-        { -30.1f, -60.0f, true, false, false, "amber still held" },
-        { -30.1f, -60.0f, false, false, true, "mono: the right bar now follows the left" },
-        { -31.0f, -31.0f, true, false, true, "both bars fall 0.8 dB: 3.7 px" },
-        { 6.0f, 6.0f, true, false, true, "clip: red and to the top" },
-        { 6.0f, 6.0f, true, false, false, "held at the top, red held" },
+        { -60.0f, -60.0f, true, false, { leftColumn, rightColumn }, 280, "first update: nothing painted yet" },
+        { -60.0f, -60.0f, true, false, {}, 0, "same levels" },
+        { -59.9f, -60.0f, true, false, {}, 0, "0.46 px: rounds to the same pixel" },
+        { -30.0f, -60.0f, true, false, { rowsAround (leftColumn, y (-30.0f), y (-60.0f)) }, 146, "bar and peak rise" },
+        { -30.1f, -60.0f, true, false, {}, 0, "0.46 px fall, peak held" },
+        { -30.1f, -60.0f, true, true, { leftColumn }, 280, "colour turns amber" },
+        { -30.1f, -60.0f, true, false, {}, 0, "amber still held" },
+        { -30.1f, -60.0f, false, false, { rowsAround (rightColumn, y (-30.1f), y (-60.0f)) }, 146, "mono: the right bar now follows the left" },
+        { -31.0f, -31.0f, true, false, { rowsAround (leftColumn, y (-30.1f), y (-30.9f)), rowsAround (rightColumn, y (-30.1f), y (-30.9f)) }, 10,
+          "both bars fall 0.8 dB, 3.7 px; the peaks stay" },
+        { 6.0f, 6.0f, true, false, { leftColumn, rightColumn }, 280, "clip: red and to the top" },
+        { 6.0f, 6.0f, true, false, {}, 0, "held at the top, red held" },
     };
 
     for (const auto& t : ticks)
@@ -249,16 +237,58 @@ TEST (StereoMeter, RepaintsOnlyTheBarsAndOnlyOnVisibleChange)
         const bool flags[2] = { t.flag, false };
         meter.setLevels (levels, t.stereo, flags);
 
-        if (t.repaints)
+        const auto repainted = recorder->region (parent.getLocalBounds());
+        EXPECT_FALSE (recorder->everything) << t.why;
+        EXPECT_EQ (repainted.isEmpty(), t.mustCover.empty()) << t.why << ": " << recorder->describe();
+        for (const auto& area : t.mustCover)
+            EXPECT_TRUE (repainted.containsRectangle (area)) << t.why << ": " << area.toString() << " in " << recorder->describe();
+        for (const auto& area : recorder->areas)
         {
-            ASSERT_EQ (recorder->areas.size(), 1u) << t.why;
-            EXPECT_EQ (recorder->areas.front(), barsArea) << t.why;
+            EXPECT_TRUE (barsArea.contains (area)) << t.why << ": " << area.toString();
+            EXPECT_LE (area.getHeight(), t.maxRows) << t.why << ": " << area.toString();
         }
-        else
-            EXPECT_TRUE (recorder->areas.empty()) << t.why;
-        recorder->areas.clear();
+        recorder->clear();
     }
     parent.removeChildComponent (&meter);
+}
+
+// Whatever the bars do (rise, fall at the release rate, hold and drop a peak, change
+// colour, go mono), the picture built from those small repaints equals a fresh paint.
+TEST (StereoMeter, PartialRepaintsLeaveTheSamePictureAsAFullPaint)
+{
+    std::vector<std::pair<float, float>> levels { { -60.0f, -60.0f }, { -12.0f, -40.0f }, { -3.0f, -20.0f }, { 0.5f, -20.0f } };
+    for (int i = 0; i < 40; ++i)
+        levels.push_back ({ -45.0f, -59.0f }); // both fall, the peaks hold then fall
+    levels.push_back ({ -24.0f, -24.0f });
+
+    for (const float scale : { 1.0f, 1.2f, 2.0f })
+    {
+        StereoMeter meter ("IN", false);
+        meter.setSize (58, 312);
+        meter.setVisible (true);
+        auto* recorder = new uitest::RepaintRecorder();
+        meter.setCachedComponentImage (recorder);
+
+        auto screen = uitest::paintAsWindow (meter, scale);
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            recorder->clear();
+            const float dB[2] = { levels[i].first, levels[i].second };
+            const bool flags[2] = { i == 2, false }; // one feedback tick on the left
+            meter.setLevels (dB, true, flags);
+            uitest::repaintInto (screen, meter, scale, recorder->region (meter.getLocalBounds()));
+
+            const auto fresh = uitest::paintAsWindow (meter, scale);
+            const auto differences = uitest::countDifferentPixels (screen, fresh);
+            EXPECT_EQ (differences, 0) << "scale " << scale << ", tick " << i;
+            if (differences != 0)
+            {
+                uitest::saveScreenshot (screen, "meter_partial_repaint_mismatch");
+                uitest::saveScreenshot (fresh, "meter_partial_repaint_expected");
+                break;
+            }
+        }
+    }
 }
 
 // The scale, tracks and labels are rendered once per size and pixel scale.

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace uitest
@@ -42,5 +43,80 @@ juce::Colour pixelAt (const juce::Image& image, int x, int y)
 void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+bool RepaintRecorder::invalidateAll()
+{
+    everything = true;
+    return false;
+}
+
+bool RepaintRecorder::invalidate (const juce::Rectangle<int>& area)
+{
+    areas.push_back (area);
+    return false;
+}
+
+bool RepaintRecorder::contains (juce::Rectangle<int> area) const
+{
+    return std::find (areas.begin(), areas.end(), area) != areas.end();
+}
+
+juce::RectangleList<int> RepaintRecorder::region (juce::Rectangle<int> wholeComponent) const
+{
+    juce::RectangleList<int> list;
+    if (everything)
+        list.add (wholeComponent);
+    for (const auto& area : areas)
+        list.add (area);
+    return list;
+}
+
+juce::String RepaintRecorder::describe() const
+{
+    juce::StringArray texts;
+    if (everything)
+        texts.add ("everything");
+    for (const auto& area : areas)
+        texts.add (area.toString());
+    return texts.joinIntoString ("; ");
+}
+
+void RepaintRecorder::clear()
+{
+    everything = false;
+    areas.clear();
+}
+
+juce::Image paintAsWindow (juce::Component& component, float scale)
+{
+    const auto size = (component.getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+void repaintInto (juce::Image& screen, juce::Component& component, float scale, const juce::RectangleList<int>& areas)
+{
+    const auto toDevice = juce::AffineTransform::scale (scale);
+    juce::RectangleList<int> devicePixels;
+    for (const auto& area : areas)
+        devicePixels.add (area.toFloat().transformedBy (toDevice).getSmallestIntegerContainer());
+
+    juce::Graphics g (screen);
+    g.reduceClipRegion (devicePixels);
+    g.addTransform (toDevice);
+    component.paintEntireComponent (g, true);
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
 }
 } // namespace uitest
