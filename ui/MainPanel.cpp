@@ -241,6 +241,14 @@ void MainPanel::timerCallback()
 
 void MainPanel::paint (juce::Graphics& g)
 {
+    // The framework leaves a panel a one-pixel sliver of a child's repaint where the
+    // zoom puts the child's edge between device pixels; the opaque child paints over it.
+    const auto clip = g.getClipBounds();
+    for (const juce::Component* child : { static_cast<juce::Component*> (miniAnalyser.get()), static_cast<juce::Component*> (&inputMeter),
+                                          static_cast<juce::Component*> (&outputMeter) })
+        if (child->isVisible() && child->isOpaque() && child->getBounds().contains (clip))
+            return;
+
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (backgroundDirty || ! backgroundImage.isValid() || ! juce::approximatelyEqual (scale, backgroundScale))
         renderBackground (scale);

@@ -35,9 +35,11 @@ constexpr float readoutMouseGap = 8.0f;
 
 constexpr float compactCornerCut = 14.0f;
 
-// How far a drawn curve reaches above its highest vertex: half the widest input-side
-// stroke (1.3) and a pixel of anti-aliasing, rounded up.
-constexpr float curveReach = 2.0f;
+// How far a drawn curve can reach above its highest vertex: a mitred joint at a sharp
+// peak sticks out up to three stroke widths beyond the stroke's edge (the framework's
+// mitre limit), so three and a half widths of the widest input-side stroke (1.3), and a
+// pixel of anti-aliasing.
+constexpr float curveReach = 3.5f * 1.3f + 1.0f;
 
 size_t columnCount (juce::Rectangle<float> plot) noexcept
 {

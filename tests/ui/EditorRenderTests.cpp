@@ -1,8 +1,14 @@
 #include "EditorTestFixture.h"
+#include "tests/TestSignals.h"
 #include "ui/Palette.h"
+#include "ui/StereoMeter.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 using namespace editortest;
 
@@ -170,4 +176,97 @@ TEST (EditorRender, CountsBoxIsEmptyUntilTheFirstTick)
     panel.timerCallback();
     const auto after = uitest::render (panel, 1.2f);
     EXPECT_GT (countColourIn (after, 1.2f, { 316, 10, 52, 24 }, Palette::fixed, 6), 10);
+}
+
+// Pixels where a partial repaint left something a fresh paint would not. Inside the
+// meters a bar end or peak line that moved by less than a whole pixel is not repainted
+// by design, so there a faint anti-aliasing step is allowed; a bar end left behind
+// (bright bar against the dark track) is not.
+int countStalePixels (const juce::Image& screen, const juce::Image& fresh, const juce::RectangleList<int>& meterAreas)
+{
+    constexpr int subPixelStep = 0x60; // half the contrast of a bar against its track
+    int stale = 0;
+    for (int y = 0; y < screen.getHeight(); ++y)
+        for (int x = 0; x < screen.getWidth(); ++x)
+        {
+            const auto a = screen.getPixelAt (x, y), b = fresh.getPixelAt (x, y);
+            const auto step = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()) });
+            if (step > (meterAreas.containsPoint ({ x, y }) ? subPixelStep : 0))
+                ++stale;
+        }
+    return stale;
+}
+
+// A live editor repaints only what moves (meter bar ends, the rows of the mini analyser
+// the curves reach, the light, counts and GR bar), and the framework leaves the panel
+// slivers beside its zoomed children. At each zoom, the picture built from those partial
+// repaints must equal a fresh paint of the whole editor, tick after tick of room noise
+// and a louder burst.
+TEST (EditorRender, PartialRepaintsOfALiveEditorLeaveTheSamePictureAsAFullPaint)
+{
+    for (const auto& z : zooms)
+    {
+        auto processor = makeProcessor (Build::desktop, z.zoom);
+        auto& engine = processor->engine;
+        engine.prepare (48000.0, 512, 2);
+        auto editor = makeEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        auto* panel = panelOf (*editor);
+        ASSERT_NE (panel, nullptr);
+        panel->stopTimer(); // the test ticks by hand
+        editor->setVisible (true);
+        auto* recorder = new uitest::RepaintRecorder();
+        editor->setCachedComponentImage (recorder);
+
+        const auto quiet = testsignals::whiteNoise (0.01, 512 * 64, 5u);
+        const auto loud = testsignals::whiteNoise (0.3, 512 * 8, 6u);
+        size_t offset = 0;
+        std::vector<float> left (512), right (512);
+        const auto feed = [&] (const std::vector<float>& signal, int blocks)
+        {
+            for (int b = 0; b < blocks; ++b, offset = (offset + 512) % (signal.size() - 512))
+            {
+                std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (offset), 512, left.begin());
+                std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (offset), 512, right.begin());
+                float* channels[2] = { left.data(), right.data() };
+                engine.process (channels, 2, 512);
+                while (engine.analyseStep())
+                {
+                }
+            }
+        };
+        feed (quiet, 8);
+        panel->timerCallback();
+
+        juce::RectangleList<int> meterAreas;
+        for (auto* child : panel->getChildren())
+            if (dynamic_cast<StereoMeter*> (child) != nullptr)
+                meterAreas.add (editor->getLocalArea (child, child->getLocalBounds()));
+        ASSERT_EQ (meterAreas.getNumRectangles(), 2);
+
+        auto screen = uitest::paintAsWindow (*editor, 1.0f);
+        int partial = 0;
+        for (int tick = 0; tick < 24; ++tick)
+        {
+            feed (tick >= 8 && tick < 11 ? loud : quiet, 4);
+            recorder->clear();
+            panel->timerCallback();
+            const auto repainted = recorder->region (editor->getLocalBounds());
+            partial += repainted.isEmpty() || recorder->everything ? 0 : 1;
+
+            uitest::repaintInto (screen, *editor, 1.0f, repainted);
+            const auto fresh = uitest::paintAsWindow (*editor, 1.0f);
+            const auto differences = countStalePixels (screen, fresh, meterAreas);
+            EXPECT_EQ (differences, 0) << z.percent << " %, tick " << tick;
+            if (differences != 0)
+            {
+                uitest::saveScreenshot (screen, juce::String ("editor_partial_repaint_mismatch_") + z.percent);
+                uitest::saveScreenshot (fresh, juce::String ("editor_partial_repaint_expected_") + z.percent);
+                break;
+            }
+        }
+        EXPECT_GE (partial, 20) << z.percent << " %: the ticks repainted parts of the editor";
+        uitest::saveScreenshot (screen, juce::String ("editor_after_partial_repaints_") + z.percent);
+    }
 }

@@ -341,7 +341,7 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum).everything) << "a new notch";
     const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &ringing);
     EXPECT_FALSE (bySpectrum.everything) << "a new spectrum";
-    const auto ringTop = static_cast<int> (std::floor (view.spectrumDbToY (-18.0f) - 2.0f));
+    const auto ringTop = static_cast<int> (std::floor (view.spectrumDbToY (-18.0f) - 5.55f)); // room for a mitred peak
     EXPECT_EQ (bySpectrum.bounds, plotArea.withTop (ringTop)) << "from just above the ring's peak to the plot's bottom";
 
     // Once the curves have settled on a steady input, the same spectrum draws nothing new.
