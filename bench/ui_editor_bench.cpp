@@ -3,9 +3,10 @@
 //    cache warm and after a resize that forces it to be rendered again;
 //  - a steady-state paint of the live items alone (light, counts, gain reduction);
 //  - one 40 ms timer tick;
-//  - the idle editor shown in a window with the engine running (a thread feeds
-//    processBlock in real time with noise, or with silence): the message thread's
-//    CPU time over the run as a share of one core (goal: under 2 % over 30 s).
+//  - the editor shown in a window with the engine running (a thread feeds processBlock
+//    in real time with silence, or with room noise that moves the meters and the mini
+//    analyser on every tick): the message thread's CPU time over the run as a share of
+//    one core (goal for the idle editor, on silence: under 2 % over 30 s).
 // Run under a display: tests/with_display.sh build/release/bench/ui_editor_bench
 // [seconds] [--idle-noise | --idle-silence | --idle-noise-without-analyser |
 // --empty-window]; bench/ui_idle_cpu.sh runs every case. The empty window (same size,
@@ -284,7 +285,10 @@ void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, S
             const auto total = processCpuSeconds() - startProcess;
             const char* const names[] = { "Idle editor", "Idle editor, mini analyser hidden", "Empty window, no editor" };
             std::printf ("%s at 100 %% with %s, %.1f s:\n", names[static_cast<int> (shown)], what, wall);
-            std::printf ("  message thread (painting, timer)   %6.2f %% of one core   (goal < 2 %%)\n", 100.0 * message / wall);
+            // The goal is the idle editor's: nothing to show but the running engine's silence.
+            const bool idle = shown == Shown::editor && noiseAmplitude == 0.0f;
+            std::printf ("  message thread (painting, timer)   %6.2f %% of one core   %s\n", 100.0 * message / wall,
+                         idle ? "(goal < 2 %)" : "");
             std::printf ("  audio feeder thread (processBlock) %6.2f %% of one core\n", 100.0 * audio / wall);
             std::printf ("  whole process (with analysis)      %6.2f %% of one core\n", 100.0 * total / wall);
             std::fflush (stdout);
