@@ -54,6 +54,9 @@ fail() {
     exit 1
 }
 
+# shellcheck source=tests/wait_for_exit.sh
+. "$(dirname "$0")/wait_for_exit.sh"
+
 step() { echo "== $*"; }
 
 # ---------------------------------------------------------------- display and audio
@@ -203,21 +206,7 @@ close_settings_window() {
 close_app() {
     eval "$(geometry_of "$mainWindow")"
     click_in_window "$mainWindow" $((WIDTH - 18)) 13
-    wait_for_exit || fail "the program did not quit within 10 s of the close click"
-}
-
-wait_for_exit() {
-    local status
-    for _ in $(seq 1 100); do
-        if ! kill -0 "$appPid" 2>/dev/null; then
-            wait "$appPid"
-            status=$?
-            [ "$status" -eq 0 ] || fail "the program exited with status $status"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+    wait_for_exit "$appPid" 100 || fail "the program did not quit within 10 s of the close click"
 }
 
 state_of_settings() { "$probe" show-settings "$settings"; }
@@ -353,7 +342,7 @@ expect_line "$(state_of_settings)" "filterState=absent" "the stored state after 
 choose_menu_item 2
 wait_for_window "Save current state" >/dev/null || fail "the save dialog did not open"
 kill -TERM "$appPid"
-wait_for_exit || fail "the program did not quit within 10 s of SIGTERM"
+wait_for_exit "$appPid" 100 || fail "the program did not quit within 10 s of SIGTERM"
 expect_line "$(state_of_settings)" "strength=60.00 .*uiZoom=1.00" "the state stored on SIGTERM"
 
 echo "PASS"

@@ -31,6 +31,8 @@ fail() {
     for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
     exit 1
 }
+# shellcheck source=tests/wait_for_exit.sh
+. "$(dirname "$0")/wait_for_exit.sh"
 
 # No JACK server for this program, whatever else runs on the machine.
 export JACK_DEFAULT_SERVER="zeq_smoke_none_$$"
@@ -64,17 +66,7 @@ close_window() {
 }
 
 wait_for_clean_exit() {
-    local status
-    for _ in $(seq 1 300); do
-        if ! kill -0 "$1" 2>/dev/null; then
-            wait "$1"
-            status=$?
-            [ "$status" -eq 0 ] || fail "the program exited with status $status"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the program did not quit within 30 s of the close click"
+    wait_for_exit "$1" 300 || fail "the program did not quit within 30 s of the close click"
 }
 
 # ---------------------------------------------------------------- 1. no display
