@@ -225,10 +225,11 @@ TEST (EditorRender, PartialRepaintsOfALiveEditorLeaveTheSamePictureAsAFullPaint)
         std::vector<float> left (512), right (512);
         const auto feed = [&] (const std::vector<float>& signal, int blocks)
         {
-            for (int b = 0; b < blocks; ++b, offset = (offset + 512) % (signal.size() - 512))
+            for (int b = 0; b < blocks; ++b, offset += 512)
             {
-                std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (offset), 512, left.begin());
-                std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (offset), 512, right.begin());
+                const auto start = signal.begin() + static_cast<std::ptrdiff_t> (offset % (signal.size() - 512));
+                std::copy_n (start, 512, left.begin());
+                std::copy_n (start, 512, right.begin());
                 float* channels[2] = { left.data(), right.data() };
                 engine.process (channels, 2, 512);
                 while (engine.analyseStep())

@@ -75,6 +75,20 @@ void feedLiveScene (SpectrumView& view)
     for (int i = 0; i < 3; ++i)
         view.update (&spectrum, binHzAt (48000.0), snapshot);
 }
+// A shown mini analyser whose repaint requests are recorded instead of painted.
+struct MiniAnalyserWithRecorder
+{
+    MiniAnalyserWithRecorder()
+    {
+        view.compact = true;
+        view.setSize (568, 150);
+        view.setVisible (true);
+        view.setCachedComponentImage (recorder); // the view owns it
+    }
+
+    SpectrumView view;
+    uitest::RepaintRecorder* recorder = new uitest::RepaintRecorder();
+};
 } // namespace
 
 TEST (SpectrumViewPaint, FullViewShowsGridInputResponseMarkersLabelsAndLegend)
@@ -410,12 +424,9 @@ TEST (SpectrumViewPaint, CompactFrameIsCachedUntilTheTopFrequencyOrTheSizeChange
 
 TEST (SpectrumViewPaint, MiniAnalyserRepaintsOnlyItsPlotForSpectraAndNotches)
 {
-    SpectrumView view;
-    view.compact = true;
-    view.setSize (568, 150);
-    view.setVisible (true);
-    auto* recorder = new uitest::RepaintRecorder();
-    view.setCachedComponentImage (recorder);
+    MiniAnalyserWithRecorder scene;
+    auto& view = scene.view;
+    auto* recorder = scene.recorder;
 
     const auto plotArea = view.getPlotArea().getSmallestIntegerContainer();
     const auto spectrum = liveLikeSpectrum (48000.0, { 1000.0 });
@@ -501,12 +512,9 @@ TEST (SpectrumViewPaint, PartialRepaintsForNewSpectraLeaveTheSamePictureAsAFullP
 // strip of its plot, not the whole of it.
 TEST (SpectrumViewPaint, RoomNoiseRepaintsOnlyALowStripOfTheMiniAnalyser)
 {
-    SpectrumView view;
-    view.compact = true;
-    view.setSize (568, 150);
-    view.setVisible (true);
-    auto* recorder = new uitest::RepaintRecorder();
-    view.setCachedComponentImage (recorder);
+    MiniAnalyserWithRecorder scene;
+    auto& view = scene.view;
+    auto* recorder = scene.recorder;
 
     const auto snapshot = snapshotWith (48000.0);
     for (int i = 0; i < 10; ++i)
