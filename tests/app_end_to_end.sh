@@ -121,6 +121,18 @@ geometry_of() {
     xdotool getwindowgeometry --shell "$1"
 }
 
+# A new window may still be placed and sized after it shows; a click aimed at one of
+# its parts waits until it stays put.
+wait_for_steady_geometry() {
+    local last="" now
+    for _ in $(seq 1 50); do
+        now=$(geometry_of "$1")
+        [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 0.2
+    done
+}
+
 screenshot() {
     mkdir -p "$screenshots"
     import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
@@ -156,6 +168,7 @@ choose_menu_item() {
 choose_file() {
     local dialog
     dialog=$(wait_for_window "$1") || fail "the dialog \"$1\" did not open"
+    wait_for_steady_geometry "$dialog"
     eval "$(geometry_of "$dialog")"
     click_in_window "$dialog" $((WIDTH / 2)) $((HEIGHT - 62))
     sleep 0.2
