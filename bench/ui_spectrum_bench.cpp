@@ -8,6 +8,8 @@
 // A benchmark, not a test: it prints figures and never fails.
 
 #include "engine/EngineRecords.h"
+#include "tests/ui/RepaintRecorder.h"
+#include "tests/ui/SpectrumViewTestSupport.h"
 #include "ui/SpectrumView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,21 +36,6 @@ std::vector<float> roomSpectrum()
     }
     for (const size_t ring : { 21u, 85u, 341u, 700u })
         bins[ring] = -18.0f;
-    return bins;
-}
-
-// White noise as the analysis sees it: every bin scattered around the mean level, so the
-// input curve jumps from column to column (the mini analyser's busiest steady case).
-std::vector<float> noiseSpectrum (unsigned seed)
-{
-    juce::Random random (static_cast<juce::int64> (seed));
-    std::vector<float> bins (2049);
-    for (auto& bin : bins)
-    {
-        // The power of a noise bin is exponentially distributed around its mean.
-        const auto power = -std::log (std::max (random.nextDouble(), 1.0e-9));
-        bin = static_cast<float> (-75.0 + 10.0 * std::log10 (power));
-    }
     return bins;
 }
 
@@ -138,48 +125,33 @@ void fullViewFrameAfterNotchChange (benchmark::State& state)
     setLabel (state, numNotches);
 }
 
-// Collects what a view asks to repaint, as a window's repaint would.
-struct RepaintAreas : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return everything = true; }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    bool everything = false;
-    juce::RectangleList<int> areas;
-};
-
 // The mini analyser as the window repaints it for each new spectrum of room noise: only
 // what the view asks to repaint, into the window's ARGB image, under the editor's zoom.
 void compactViewNoiseFrameInWindow (benchmark::State& state)
 {
     const auto numNotches = static_cast<int> (state.range (1));
     Scene scene (true, 568, 150, scaleArg (state), numNotches, juce::Image::ARGB);
-    auto* repaints = new RepaintAreas();
+    auto* repaints = new uitest::RepaintRecorder();
     scene.view.setVisible (true);
     scene.view.setCachedComponentImage (repaints);
 
     std::vector<std::vector<float>> spectra;
     for (unsigned seed = 1; seed <= 16; ++seed)
-        spectra.push_back (noiseSpectrum (seed));
+        spectra.push_back (spectrumtest::noiseSpectrum (-75.0f, static_cast<int> (seed)));
     const auto snapshot = snapshotWithNotches (numNotches);
     size_t next = 0;
     double rows = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        repaints->areas.clear();
+        repaints->clear();
         scene.view.update (&spectra[next++ % spectra.size()], binHz, snapshot);
-        rows += repaints->areas.getBounds().getHeight();
+        const auto region = repaints->region (scene.view.getLocalBounds());
+        rows += region.getBounds().getHeight();
         state.ResumeTiming();
         juce::Graphics g (scene.image);
         g.addTransform (juce::AffineTransform::scale (scene.scale));
-        g.reduceClipRegion (repaints->areas);
+        g.reduceClipRegion (region);
         scene.view.paint (g);
     }
     setLabel (state, numNotches);

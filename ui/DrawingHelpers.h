@@ -17,7 +17,8 @@ float usablePixelScale (float scale) noexcept;
 juce::Image makeScaledImage (int width, int height, float scale);
 
 /** Draws an image rendered at the given pixel scale at the origin, pixel for pixel and
-    fully opaque whatever colour was set before; leaves the context's opacity at 1. */
+    fully opaque whatever colour was set before, as far as the clip reaches; when it draws,
+    it leaves the context's opacity at 1. */
 void drawImageAtScale (juce::Graphics& g, const juce::Image& image, float scale);
 
 /** Darkens an odd row of a list a little, so a long row is easy to follow across. */

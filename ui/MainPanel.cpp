@@ -241,11 +241,11 @@ void MainPanel::timerCallback()
 
 void MainPanel::paint (juce::Graphics& g)
 {
-    // The framework leaves a panel a one-pixel sliver of a child's repaint where the
-    // zoom puts the child's edge between device pixels; the opaque child paints over it.
+    // A repaint of a child reaches the panel as well: the framework leaves it the device
+    // pixels it cannot prove the opaque child covers, and under the zoom's float scaling
+    // that is often a one-pixel line inside the child. The child paints over all of it.
     const auto clip = g.getClipBounds();
-    for (const juce::Component* child : { static_cast<juce::Component*> (miniAnalyser.get()), static_cast<juce::Component*> (&inputMeter),
-                                          static_cast<juce::Component*> (&outputMeter) })
+    for (const auto* child : std::initializer_list<const juce::Component*> { miniAnalyser.get(), &inputMeter, &outputMeter })
         if (child->isVisible() && child->isOpaque() && child->getBounds().contains (clip))
             return;
 

@@ -35,11 +35,16 @@ constexpr float readoutMouseGap = 8.0f;
 
 constexpr float compactCornerCut = 14.0f;
 
-// How far a drawn curve can reach above its highest vertex: a mitred joint at a sharp
-// peak sticks out up to three stroke widths beyond the stroke's edge (the framework's
-// mitre limit), so three and a half widths of the widest input-side stroke (1.3), and a
-// pixel of anti-aliasing.
-constexpr float curveReach = 3.5f * 1.3f + 1.0f;
+// How far a stroked line can reach beyond its vertices: a mitred joint at a sharp turn
+// sticks out up to three stroke widths beyond the stroke's edge (the framework's mitre
+// limit), so three and a half widths, and a pixel of anti-aliasing.
+constexpr float strokeReach (float width) noexcept
+{
+    return 3.5f * width + 1.0f;
+}
+
+// The input-side curves' widest stroke is the full view's estimated output (1.3).
+constexpr float curveReach = strokeReach (1.3f);
 
 size_t columnCount (juce::Rectangle<float> plot) noexcept
 {
@@ -108,7 +113,7 @@ void traceFilledCurve (juce::Path& area, juce::Path& line, juce::Rectangle<float
 // area being repainted (the notch curve while only the input curve moves) is skipped.
 void strokeWhereVisible (juce::Graphics& g, const juce::Path& path, float width)
 {
-    if (g.clipRegionIntersects (path.getBounds().expanded (width).getSmallestIntegerContainer()))
+    if (g.clipRegionIntersects (path.getBounds().expanded (strokeReach (width)).getSmallestIntegerContainer()))
         g.strokePath (path, juce::PathStrokeType (width));
 }
 

@@ -152,6 +152,7 @@ void StereoMeter::paint (juce::Graphics& g)
 void StereoMeter::resized()
 {
     backgroundImage = {};
+    drawn = {}; // the rows last drawn belong to the old size: the next update repaints the bars
 }
 
 void StereoMeter::renderBackground (float scale)

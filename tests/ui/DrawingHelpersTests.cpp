@@ -199,14 +199,11 @@ TEST (DrawingHelpers, ImageDrawnUnderASmallClipMatchesTheWholeImageThere)
         paintInto (expected, true);
         paintInto (actual, false);
 
-        int mismatches = 0, painted = 0;
+        int painted = 0;
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x)
-            {
-                mismatches += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
                 painted += actual.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
-            }
-        EXPECT_EQ (mismatches, 0);
+        EXPECT_EQ (uitest::countDifferentPixels (actual, expected), 0);
         EXPECT_GE (painted, c.clip.getWidth() * c.clip.getHeight()) << "the clip is covered";
     }
 }

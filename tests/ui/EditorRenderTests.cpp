@@ -254,7 +254,11 @@ TEST (EditorRender, PartialRepaintsOfALiveEditorLeaveTheSamePictureAsAFullPaint)
             recorder->clear();
             panel->timerCallback();
             const auto repainted = recorder->region (editor->getLocalBounds());
-            partial += repainted.isEmpty() || recorder->everything ? 0 : 1;
+            const auto editorArea = editor->getWidth() * editor->getHeight();
+            int repaintedArea = 0;
+            for (const auto& area : repainted)
+                repaintedArea += area.getWidth() * area.getHeight();
+            partial += repaintedArea > 0 && repaintedArea < editorArea / 4 ? 1 : 0;
 
             uitest::repaintInto (screen, *editor, 1.0f, repainted);
             const auto fresh = uitest::paintAsWindow (*editor, 1.0f);
@@ -267,7 +271,7 @@ TEST (EditorRender, PartialRepaintsOfALiveEditorLeaveTheSamePictureAsAFullPaint)
                 break;
             }
         }
-        EXPECT_GE (partial, 20) << z.percent << " %: the ticks repainted parts of the editor";
+        EXPECT_GE (partial, 20) << z.percent << " %: the ticks repainted small parts of the editor";
         uitest::saveScreenshot (screen, juce::String ("editor_after_partial_repaints_") + z.percent);
     }
 }

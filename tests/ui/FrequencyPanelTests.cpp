@@ -304,7 +304,7 @@ TEST (FrequencyPanel, StatusLineRepaintsOnlyItsOwnAreaAndOnlyWhenItChanges)
     panel.setVisible (true);
     auto* recorder = new uitest::RepaintRecorder();
     panel.setCachedComponentImage (recorder);  // the panel owns it
-    recorder->clear();                   // attaching repaints once
+    recorder->clear(); // attaching repaints once
     const auto statusArea = Probe::statusArea (panel);
     ASSERT_EQ (statusArea, juce::Rectangle<int> (12, 12, 642, 28));
 

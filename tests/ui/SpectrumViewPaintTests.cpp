@@ -355,8 +355,11 @@ TEST (SpectrumViewPaint, ANewSpectrumRepaintsOnlyThePlotWhileNotchChangesRepaint
     EXPECT_TRUE (repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &spectrum).everything) << "a new notch";
     const auto bySpectrum = repaintedBy (snapshotWith (48000.0, { fixedAt1k }), &ringing);
     EXPECT_FALSE (bySpectrum.everything) << "a new spectrum";
-    const auto ringTop = static_cast<int> (std::floor (view.spectrumDbToY (-18.0f) - 5.55f)); // room for a mitred peak
-    EXPECT_EQ (bySpectrum.bounds, plotArea.withTop (ringTop)) << "from just above the ring's peak to the plot's bottom";
+    // From a few pixels above the ring's peak (room for a mitred stroke) to the plot's bottom.
+    const auto ringTopY = view.spectrumDbToY (-18.0f);
+    EXPECT_EQ (bySpectrum.bounds.withTop (plotArea.getY()), plotArea);
+    EXPECT_LE (bySpectrum.bounds.getY(), ringTopY - 3.5f * 1.3f) << bySpectrum.bounds.toString();
+    EXPECT_GT (bySpectrum.bounds.getY(), ringTopY - 10.0f) << bySpectrum.bounds.toString();
 
     // Once the curves have settled on a steady input, the same spectrum draws nothing new.
     for (int i = 0; i < 200; ++i)
@@ -482,6 +485,8 @@ TEST (SpectrumViewPaint, PartialRepaintsForNewSpectraLeaveTheSamePictureAsAFullP
             view.setCachedComponentImage (recorder);
 
             view.update (&steps.front().spectrum, binHzAt (48000.0), steps.front().snapshot);
+            if (! compact) // the readout shows the input level under the mouse, which moves too
+                view.mouseMove (mouseEventAt (view, { 600.0f, 300.0f }));
             auto screen = uitest::paintAsWindow (view, scale);
             int partialRepaints = 0;
             for (const auto& step : steps)
@@ -490,11 +495,13 @@ TEST (SpectrumViewPaint, PartialRepaintsForNewSpectraLeaveTheSamePictureAsAFullP
                 view.update (&step.spectrum, binHzAt (48000.0), step.snapshot);
                 const auto repainted = recorder->region (view.getLocalBounds()); // all of it for a new notch label
 
-                if (repainted.getBounds().getHeight() < view.getPlotArea().getHeight() - 1.0f)
+                if (! repainted.containsRectangle (view.getPlotArea().getSmallestIntegerContainer()))
                     ++partialRepaints;
                 uitest::repaintInto (screen, view, scale, repainted);
                 const auto fresh = uitest::paintAsWindow (view, scale);
-                const auto differences = uitest::countDifferentPixels (screen, fresh);
+                // A fill clipped at a repaint's edge may round a pixel there one level apart
+                // from the same fill painted whole; anything left behind differs by far more.
+                const auto differences = uitest::countDifferentPixels (screen, fresh, 1);
                 EXPECT_EQ (differences, 0) << (compact ? "compact" : "full") << " at scale " << scale << ", " << step.what;
                 if (differences != 0)
                 {

@@ -249,6 +249,15 @@ TEST (StereoMeter, RepaintsOnlyWhatMovedAndOnlyOnVisibleChange)
         }
         recorder->clear();
     }
+
+    // A new size moves every row: the next update repaints both bars whole.
+    meter.setBounds (10, 20, 58, 300);
+    recorder->clear();
+    const float levels[2] = { 6.0f, 6.0f };
+    meter.setLevels (levels, true, noFlags);
+    const auto afterResize = recorder->region (parent.getLocalBounds());
+    EXPECT_TRUE (afterResize.containsRectangle (leftColumn.withHeight (268))) << recorder->describe();
+    EXPECT_TRUE (afterResize.containsRectangle (rightColumn.withHeight (268))) << recorder->describe();
     parent.removeChildComponent (&meter);
 }
 

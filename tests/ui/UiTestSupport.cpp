@@ -1,6 +1,5 @@
 #include "UiTestSupport.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace uitest
@@ -44,48 +43,6 @@ void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
-bool RepaintRecorder::invalidateAll()
-{
-    everything = true;
-    return false;
-}
-
-bool RepaintRecorder::invalidate (const juce::Rectangle<int>& area)
-{
-    areas.push_back (area);
-    return false;
-}
-
-bool RepaintRecorder::contains (juce::Rectangle<int> area) const
-{
-    return std::find (areas.begin(), areas.end(), area) != areas.end();
-}
-
-juce::RectangleList<int> RepaintRecorder::region (juce::Rectangle<int> wholeComponent) const
-{
-    juce::RectangleList<int> list;
-    if (everything)
-        list.add (wholeComponent);
-    for (const auto& area : areas)
-        list.add (area);
-    return list;
-}
-
-juce::String RepaintRecorder::describe() const
-{
-    juce::StringArray texts;
-    if (everything)
-        texts.add ("everything");
-    for (const auto& area : areas)
-        texts.add (area.toString());
-    return texts.joinIntoString ("; ");
-}
-
-void RepaintRecorder::clear()
-{
-    everything = false;
-    areas.clear();
-}
 
 juce::Image paintAsWindow (juce::Component& component, float scale)
 {
@@ -104,18 +61,21 @@ void repaintInto (juce::Image& screen, juce::Component& component, float scale, 
     for (const auto& area : areas)
         devicePixels.add (area.toFloat().transformedBy (toDevice).getSmallestIntegerContainer());
 
+    // A window does not keep its last picture under a repaint (the framework clears the
+    // area first), so a pixel nobody paints shows as this marker.
     juce::Graphics g (screen);
     g.reduceClipRegion (devicePixels);
+    g.fillAll (juce::Colours::magenta);
     g.addTransform (toDevice);
     component.paintEntireComponent (g, true);
 }
 
-int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance)
 {
     int count = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (! colourNear (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
                 ++count;
     return count;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "RepaintRecorder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 // Renders components in process, checks pixels at known coordinates and writes every
 // render a test checks as a PNG under the build folder for a reviewer to open.
@@ -26,29 +27,6 @@ juce::Colour pixelAt (const juce::Image& image, int x, int y);
 /** Lets the message loop run for a while (timers, async calls, repaints). */
 void runMessageLoop (int milliseconds);
 
-/** Stands in for a window: records every area a component asks to have repainted, and
-    stops the request there. Set on a parent, it also gets its children's requests, in
-    the parent's coordinates. The component owns it once set. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override;
-    bool invalidate (const juce::Rectangle<int>& area) override;
-    void releaseResources() override {}
-
-    /** Whether exactly this rectangle was asked for. */
-    bool contains (juce::Rectangle<int> area) const;
-
-    /** All that was asked for as one region; wholeComponent if the component asked for all of it. */
-    juce::RectangleList<int> region (juce::Rectangle<int> wholeComponent) const;
-
-    juce::String describe() const;
-    void clear();
-
-    bool everything = false;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
 /** The component painted as a window paints it: into an ARGB image, under one uniform
     scale (a snapshot instead rounds its image to whole pixels and scales each axis apart). */
 juce::Image paintAsWindow (juce::Component& component, float scale);
@@ -58,6 +36,7 @@ juce::Image paintAsWindow (juce::Component& component, float scale);
     given areas of the component, as a window clips its repaints. */
 void repaintInto (juce::Image& screen, juce::Component& component, float scale, const juce::RectangleList<int>& areas);
 
-/** How many pixels of two images of one size differ. */
-int countDifferentPixels (const juce::Image& a, const juce::Image& b);
+/** How many pixels of two images of one size differ in some channel by more than the
+    tolerance. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance = 0);
 } // namespace uitest
