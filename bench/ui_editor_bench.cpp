@@ -283,10 +283,10 @@ void benchmarkIdleCpu (double seconds, float noiseAmplitude, const char* what, S
             const auto message = callingThreadCpuSeconds() - startMessage;
             const auto audio = feeder.cpuSeconds() - startFeeder;
             const auto total = processCpuSeconds() - startProcess;
-            const char* const names[] = { "Idle editor", "Idle editor, mini analyser hidden", "Empty window, no editor" };
-            std::printf ("%s at 100 %% with %s, %.1f s:\n", names[static_cast<int> (shown)], what, wall);
             // The goal is the idle editor's: nothing to show but the running engine's silence.
             const bool idle = shown == Shown::editor && noiseAmplitude == 0.0f;
+            const char* const names[] = { idle ? "Idle editor" : "Editor", "Editor, mini analyser hidden", "Empty window, no editor" };
+            std::printf ("%s at 100 %% with %s, %.1f s:\n", names[static_cast<int> (shown)], what, wall);
             std::printf ("  message thread (painting, timer)   %6.2f %% of one core   %s\n", 100.0 * message / wall,
                          idle ? "(goal < 2 %)" : "");
             std::printf ("  audio feeder thread (processBlock) %6.2f %% of one core\n", 100.0 * audio / wall);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The idle editor's share of one core, each case in its own run under its own virtual
+# The editor's share of one core, each case in its own run under its own virtual
 # display (the framework's message loop runs once per process): an empty window of
 # the same size and the editor without its mini analyser for comparison, then the
-# editor with the engine fed silence and noise.
+# idle editor (the engine fed silence) and the editor showing room noise.
 # Usage: bench/ui_idle_cpu.sh [build folder] [seconds]
 set -eu
 cd "$(dirname "$0")/.."
