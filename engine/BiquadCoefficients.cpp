@@ -4,8 +4,17 @@
 #include <complex>
 #include <numbers>
 
+bool canDesignPeakingEq (double sampleRate, double frequencyHz) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 && std::isfinite (frequencyHz)
+        && frequencyHz > 0.0 && frequencyHz <= peakingEqHighestFraction * sampleRate;
+}
+
 BiquadCoefficients makePeakingEq (double sampleRate, double frequencyHz, double q, double gainDb) noexcept
 {
+    if (! canDesignPeakingEq (sampleRate, frequencyHz) || ! std::isfinite (q) || q <= 0.0 || ! std::isfinite (gainDb))
+        return {};
+
     const auto A = std::pow (10.0, gainDb / 40.0);
     const auto w0 = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
     const auto alpha = std::sin (w0) / (2.0 * q);
@@ -18,6 +27,11 @@ BiquadCoefficients makePeakingEq (double sampleRate, double frequencyHz, double 
     c.b2 = (1.0 - alpha * A) / a0;
     c.a1 = -2.0 * cosW0 / a0;
     c.a2 = (1.0 - alpha / A) / a0;
+
+    // A Q or a gain so extreme that the arithmetic overflows leaves nothing to filter with.
+    if (! (std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2) && std::isfinite (c.a1) && std::isfinite (c.a2)))
+        return {};
+
     return c;
 }
 

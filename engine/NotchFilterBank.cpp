@@ -87,7 +87,10 @@ void NotchFilterBank::process (float* const* channels, int numChannels, int numS
         {
             const bool retune = std::abs (slot.targetFrequencyHz - slot.frequencyHz) > retuneFrequencyHz
                              || std::abs (slot.targetQ - slot.q) > retuneQ;
-            const double goal = (retune || ! slot.active) ? 0.0 : slot.targetGainDb;
+            // A notch above the band this rate carries is kept by the slot manager but not
+            // applied: its gain goes (ramped) to 0 dB, where the section passes the signal.
+            const bool applied = slot.active && canDesignPeakingEq (sampleRate, slot.targetFrequencyHz);
+            const double goal = (retune || ! applied) ? 0.0 : slot.targetGainDb;
 
             const double previousGain = slot.gainDb;
             slot.gainDb += std::clamp (goal - slot.gainDb, -step, step);

@@ -20,7 +20,8 @@ struct NotchFilterSlot
     The 24 notch filters in series, on up to two channels. Follows NotchCommands without
     clicks: gains ramp at 24 dB per 10 ms, a notch that must move first ramps up to
     0 dB, jumps while inaudible and ramps down again, and coefficients are redesigned
-    only when something changed. Holds no lock and allocates nothing.
+    only when something changed. A notch above the band the rate carries is not applied:
+    its gain ramps to 0 dB and stays there. Holds no lock and allocates nothing.
 */
 class NotchFilterBank
 {

@@ -1,5 +1,7 @@
 #include "PeakDetector.h"
 
+#include "BiquadCoefficients.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,10 @@ std::vector<DetectedPeak> PeakDetector::detect (const std::vector<float>& spectr
     const int n = static_cast<int> (spectrumDb.size());
     const double binHz = sampleRate / fftSize;
     const int first = std::max (2, static_cast<int> (std::ceil (config.minHz / binHz)));
-    const int last = std::min (static_cast<int> (std::floor (config.maxHz / binHz)), n - 3);
+    // Never above what the notch bank can apply at this rate (at rates below 26.7 kHz the
+    // bound lies under maxHz): a ring there would get a notch that does nothing.
+    const double topHz = std::min (config.maxHz, peakingEqHighestFraction * sampleRate);
+    const int last = std::min (static_cast<int> (std::floor (topHz / binHz)), n - 3);
 
     candidates.clear();
     for (int i = first; i <= last; ++i)
@@ -42,7 +47,11 @@ std::vector<DetectedPeak> PeakDetector::detect (const std::vector<float>& spectr
         // Parabolic interpolation through the three dB values.
         const double den = l - 2.0 * c + r;
         const double delta = den == 0.0 ? 0.0 : 0.5 * (l - r) / den;
-        candidates.push_back ({ (i + delta) * binHz, c - 0.25 * (l - r) * delta, i });
+        const double frequencyHz = (i + delta) * binHz;
+        if (! canDesignPeakingEq (sampleRate, frequencyHz))
+            continue;  // the top bin's interpolation may land just past the bound
+
+        candidates.push_back ({ frequencyHz, c - 0.25 * (l - r) * delta, i });
     }
 
     double frameMaxDb = -300.0;

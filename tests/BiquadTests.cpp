@@ -100,6 +100,60 @@ TEST (BiquadDesign, PeakingFollowsItsAnaloguePrototypeAndIsFlatAtDcAndNyquist)
     }
 }
 
+// A peaking section is built for centres up to 0.45 x the rate; beyond, and for arguments
+// no section can be built from, the result is the identity, so whatever a notch slot
+// holds its section is stable and finite. A section is stable when its poles lie inside
+// the unit circle: |a2| < 1 and |a1| < 1 + a2.
+TEST (BiquadDesign, PeakingSectionIsBuiltUpToTheBoundAndIsTheIdentityBeyond)
+{
+    const auto isIdentity = [] (const BiquadCoefficients& c)
+    { return c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0; };
+    const auto isStable = [] (const BiquadCoefficients& c)
+    { return std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2; };
+
+    for (const double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+    {
+        const double bound = 0.45 * rate;
+        EXPECT_TRUE (canDesignPeakingEq (rate, bound)) << rate;
+        EXPECT_FALSE (canDesignPeakingEq (rate, std::nextafter (bound, 2.0 * bound))) << rate;
+
+        // At and just below the bound: a real notch, stable, its gain at its centre.
+        for (const double f : { bound, std::nextafter (bound, 0.0), 0.99 * bound, 1.0 })
+        {
+            for (const double q : { 1.0, 20.0, 100.0 })
+            {
+                const auto c = makePeakingEq (rate, f, q, -18.0);
+                const auto label = ::testing::Message() << f << " Hz, Q " << q << " at " << rate << " Hz";
+                EXPECT_FALSE (isIdentity (c)) << label;
+                EXPECT_TRUE (isStable (c)) << label << ": a1 " << c.a1 << ", a2 " << c.a2;
+                EXPECT_NEAR (biquadMagnitudeDb (c, rate, f), -18.0, 1e-6) << label;
+            }
+        }
+
+        // Above it, up to and past Nyquist (where sin(w0) <= 0 would give a2 >= 1), and at
+        // 0 Hz or below: the identity.
+        for (const double f : { std::nextafter (bound, 2.0 * bound), 1.001 * bound, 0.49 * rate, 0.5 * rate,
+                                0.51 * rate, 0.75 * rate, rate, 1.4 * rate, 0.0, -1000.0 })
+        {
+            for (const double gainDb : { -30.0, -6.0, 6.0 })
+                EXPECT_TRUE (isIdentity (makePeakingEq (rate, f, 20.0, gainDb))) << f << " Hz, " << gainDb << " dB at " << rate << " Hz";
+        }
+    }
+
+    // Arguments no section can be built from.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double bad[][4] = {
+        { 48000.0, 1000.0, 0.0, -12.0 }, { 48000.0, 1000.0, -20.0, -12.0 }, { 48000.0, 1000.0, nan, -12.0 },
+        { 48000.0, 1000.0, 1e-320, -12.0 }, { 48000.0, 1000.0, 20.0, nan }, { 48000.0, 1000.0, 20.0, -inf },
+        { 48000.0, nan, 20.0, -12.0 }, { 48000.0, inf, 20.0, -12.0 }, { 0.0, 1000.0, 20.0, -12.0 },
+        { -48000.0, 1000.0, 20.0, -12.0 }, { nan, 1000.0, 20.0, -12.0 }, { inf, 1000.0, 20.0, -12.0 },
+    };
+    for (const auto& a : bad)
+        EXPECT_TRUE (isIdentity (makePeakingEq (a[0], a[1], a[2], a[3])))
+            << "rate " << a[0] << ", " << a[1] << " Hz, Q " << a[2] << ", " << a[3] << " dB";
+}
+
 TEST (BiquadDesign, HighPassIsAboutMinus3DbAtItsCutoffAndFollowsItsPrototype)
 {
     const auto c = makeHighPass (48000.0, 80.0, 0.7071);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -213,6 +215,61 @@ TEST (NotchFilterBank, ReleaseRampsBackAtTheSameRateAndKeepsTheFrequency)
     }
     EXPECT_EQ (bank.slots[23].targetFrequencyHz, 2500.0);
     EXPECT_EQ (bank.slots[23].targetQ, 40.0);
+}
+
+// At 22.05 kHz the bank carries notches up to 0.45 x the rate, 9922.5 Hz. One above it is
+// kept (active, with its target) but not applied: it ramps to 0 dB like any other change
+// and its sections pass the signal bit for bit, also at and beyond Nyquist.
+TEST (NotchFilterBank, NotchAboveTheBandTheRateCarriesRampsOutAndPassesTheSignal)
+{
+    constexpr double rate = 22050.0;
+    const double stepPerChunk = 24.0 / (0.01 * rate) * NotchFilterBank::chunkSize;
+
+    NotchFilterBank bank;
+    bank.prepare (rate);
+    bank.applyCommand (activeCommand (0, 5000.0, 20.0, -18.0));
+    bank.applyCommand (activeCommand (1, 0.45 * rate, 20.0, -18.0));
+    runSilence (bank, 512);
+    ASSERT_EQ (bank.slots[0].gainDb, -18.0);
+    EXPECT_EQ (bank.slots[1].gainDb, -18.0) << "a notch right at the bound still cuts";
+
+    bank.applyCommand (activeCommand (0, 10500.0, 20.0, -18.0));
+    const auto trace = traceChunks (bank, 0, 40);
+    double previous = -18.0;
+    for (size_t k = 0; k < trace.size(); ++k)
+    {
+        EXPECT_LE (std::abs (trace[k].gainDb - previous), stepPerChunk + 1e-9) << "chunk " << k + 1;
+        previous = trace[k].gainDb;
+    }
+    EXPECT_EQ (trace[8].frequencyHz, 5000.0) << "still cutting after 9 chunks, so not moved yet";
+    EXPECT_EQ (trace.back().frequencyHz, 10500.0);
+    EXPECT_EQ (trace.back().gainDb, 0.0);
+    EXPECT_TRUE (bank.slots[0].active);
+    EXPECT_EQ (bank.slots[0].targetGainDb, -18.0) << "the bank keeps the command's target";
+    expectCoefficients (bank.slots[0].biquads[0], BiquadCoefficients {}, "identity above the bound");
+
+    // Notches placed straight above the bound, up to and beyond Nyquist, change nothing.
+    NotchFilterBank fresh;
+    fresh.prepare (rate);
+    const double above[] = { 9923.0, 10500.0, 11000.0, 11025.0, 11500.0, 15000.0, 30000.0 };
+    for (int i = 0; i < static_cast<int> (std::size (above)); ++i)
+        fresh.applyCommand (activeCommand (i, above[static_cast<size_t> (i)], 20.0, -30.0));
+
+    auto left = testsignals::whiteNoise (0.5, static_cast<int> (rate), 61);
+    auto right = testsignals::whiteNoise (0.5, static_cast<int> (rate), 62);
+    const auto inLeft = left, inRight = right;
+    for (int pos = 0; pos < static_cast<int> (rate); pos += 441)
+    {
+        float* channels[2] = { left.data() + pos, right.data() + pos };
+        fresh.process (channels, 2, std::min (441, static_cast<int> (rate) - pos));
+    }
+    EXPECT_EQ (left, inLeft);
+    EXPECT_EQ (right, inRight);
+    for (int i = 0; i < static_cast<int> (std::size (above)); ++i)
+    {
+        EXPECT_TRUE (fresh.slots[i].active) << above[i] << " Hz";
+        EXPECT_EQ (fresh.slots[i].gainDb, 0.0) << above[i] << " Hz";
+    }
 }
 
 // A notch only cuts: a boost or a NaN gain in a command is applied as 0 dB.
@@ -535,7 +592,8 @@ public:
             for (auto& s : slots)
             {
                 const bool retune = std::abs (s.targetFrequencyHz - s.frequencyHz) > 0.5 || std::abs (s.targetQ - s.q) > 0.01;
-                const double goal = retune ? 0.0 : (s.active ? s.targetGainDb : 0.0);
+                const bool carried = s.targetFrequencyHz > 0.0 && s.targetFrequencyHz <= 0.45 * sampleRate;
+                const double goal = retune ? 0.0 : (s.active && carried ? s.targetGainDb : 0.0);
                 const double step = rampStep * length;
                 const double before = s.gainDb;
                 s.gainDb += std::clamp (goal - s.gainDb, -step, step);
@@ -576,12 +634,13 @@ public:
 
 // Random commands (moves big and small, releases, boosts, NaN gains, bad slots), ragged
 // blocks, one to three channels and the odd non-finite sample, for many seconds: the
-// bank must match the plain rules bit for bit, output and slots.
+// bank must match the plain rules bit for bit, output and slots. At 22.05 kHz and, near
+// 20 kHz, at 44.1 kHz, some notches lie above the band the rate carries.
 TEST (NotchFilterBank, MatchesThePlainRulesBitForBitUnderRandomUse)
 {
-    for (const double rate : { 48000.0, 44100.0 })
+    for (const double rate : { 48000.0, 44100.0, 22050.0 })
     {
-        std::mt19937 rng (rate == 48000.0 ? 777u : 778u);
+        std::mt19937 rng (rate == 48000.0 ? 777u : rate == 44100.0 ? 778u : 779u);
         std::uniform_int_distribution<int> blockSize (1, 700), slotPick (-2, 25), commandsPerBlock (0, 4), pick (0, 99);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
 
