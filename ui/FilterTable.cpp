@@ -4,6 +4,7 @@
 #include "DrawingHelpers.h"
 #include "Palette.h"
 #include "TextFormat.h"
+#include "engine/BiquadCoefficients.h"
 
 #include <algorithm>
 
@@ -32,13 +33,13 @@ FilterTable::~FilterTable()
     listBox.setModel (nullptr);
 }
 
-void FilterTable::update (const NotchSlotArray& slots, const std::map<int, double>& activeSince)
+void FilterTable::update (const NotchSlotArray& slots, double sampleRate, const std::map<int, double>& activeSince)
 {
     rows.clear();
     for (int i = 0; i < numNotchSlots; ++i)
     {
         const auto& slot = slots[static_cast<size_t> (i)];
-        if (! slot.active)
+        if (! slot.active || ! canDesignPeakingEq (sampleRate, slot.frequencyHz))
             continue;
 
         const auto found = activeSince.find (i);

@@ -28,8 +28,9 @@ public:
     FilterTable();
     ~FilterTable() override;
 
-    /** Rebuilds the rows from the active slots, with their appearance times. */
-    void update (const NotchSlotArray& slots, const std::map<int, double>& activeSince);
+    /** Rebuilds the rows from the active slots, with their appearance times. A slot whose
+        notch the sample rate cannot carry gets no row: it cuts nothing at this rate. */
+    void update (const NotchSlotArray& slots, double sampleRate, const std::map<int, double>& activeSince);
 
     const std::vector<FilterRow>& getRows() const noexcept { return rows; }
 

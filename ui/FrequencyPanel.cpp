@@ -6,6 +6,7 @@
 #include "Palette.h"
 #include "TextFormat.h"
 
+#include "engine/BiquadCoefficients.h"
 #include "engine/ZeqDefeedbackProcessor.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ FrequencyPanel::FrequencyPanel (ZeqDefeedbackProcessor& processorToShow)
 
     addEvents (processor.engine.getEventsSince (0));
     timerCallback();
-    filterTable.update (snapshot.slots, activeSince);
+    filterTable.update (snapshot.slots, snapshot.sampleRate, activeSince);
     startTimer (timerIntervalMs);
 }
 
@@ -105,7 +106,7 @@ void FrequencyPanel::timerCallback()
     spectrumView.setPaused (isParameterOn (bypassValue) || isParameterOn (muteValue));
 
     if (++tickCount % ticksPerTableUpdate == 0)
-        filterTable.update (snapshot.slots, activeSince);
+        filterTable.update (snapshot.slots, snapshot.sampleRate, activeSince);
 
     updateStatusLine();
 }
@@ -118,7 +119,9 @@ StatusFigures FrequencyPanel::countStatusFigures (const EngineSnapshot& s)
         if (! slot.active)
             continue;
         (slot.fixed ? f.fixedCount : f.dynamicCount) += 1;
-        f.deepestDb = std::min (f.deepestDb, slot.gainDb);
+        // A slot whose notch the rate cannot carry still holds its slot, but cuts nothing.
+        if (canDesignPeakingEq (s.sampleRate, slot.frequencyHz))
+            f.deepestDb = std::min (f.deepestDb, slot.gainDb);
     }
     f.sessionCutCount = s.sessionCutCount;
     return f;

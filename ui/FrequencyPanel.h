@@ -29,7 +29,7 @@ struct StatusFigures
     int32_t fixedCount = 0;
     int32_t dynamicCount = 0;
     int64_t sessionCutCount = 0;
-    double deepestDb = 0.0;  // the lowest active gain, never above 0
+    double deepestDb = 0.0;  // the lowest gain of a notch that cuts at this rate, never above 0
 
     bool operator== (const StatusFigures&) const = default;
 };

@@ -247,7 +247,10 @@ double SpectrumView::totalResponseDb (double frequencyHz) const
 
 bool SpectrumView::isDrawableFilterFrequency (double frequencyHz) const noexcept
 {
-    return frequencyHz >= lowestFrequencyHz && frequencyHz <= spectrumTopFrequencyHz (sampleRate);
+    // A notch the rate cannot carry cuts nothing (its section is the identity, so the curve
+    // has no dip there): it gets no marker and no label either.
+    return frequencyHz >= lowestFrequencyHz && frequencyHz <= spectrumTopFrequencyHz (sampleRate)
+        && canDesignPeakingEq (sampleRate, frequencyHz);
 }
 
 //==============================================================================
@@ -259,7 +262,8 @@ void SpectrumView::update (const std::vector<float>* spectrumDb, double binHz, c
     const bool topFrequencyChanged = spectrumTopFrequencyHz (newSampleRate) != spectrumTopFrequencyHz (sampleRate);
     if (topFrequencyChanged)
         gridImage = {};
-    bool labelsChanged = false;
+    // A new rate may hide or show a notch the rate cannot carry, with its label.
+    bool labelsChanged = newSampleRate != sampleRate;
 
     bool responseChanged = newSampleRate != sampleRate;
     sampleRate = newSampleRate;

@@ -37,7 +37,7 @@ TEST (FilterTable, RowsAreTheActiveSlotsByFrequencyWithTheirAppearanceTimes)
     const std::map<int, double> activeSince { { 0, 1000.0 }, { 19, 3000.0 }, { 5, 9.0 } };
 
     FilterTable table;
-    table.update (slots, activeSince);
+    table.update (slots, 48000.0, activeSince);
 
     const auto& rows = table.getRows();
     ASSERT_EQ (rows.size(), 3u);
@@ -55,9 +55,29 @@ TEST (FilterTable, RowsAreTheActiveSlotsByFrequencyWithTheirAppearanceTimes)
     EXPECT_EQ (table.getNumRows(), 3);
 
     // Every update replaces the rows at once.
-    table.update (NotchSlotArray {}, {});
+    table.update (NotchSlotArray {}, 48000.0, {});
     EXPECT_TRUE (table.getRows().empty());
     EXPECT_EQ (table.getNumRows(), 0);
+}
+
+// A notch above 0.45 x the rate cuts nothing at that rate (22.05 kHz: above 9922.5 Hz),
+// so it has no row; at 48 kHz the same slots are all rows again.
+TEST (FilterTable, ANotchTheRateCannotCarryHasNoRow)
+{
+    NotchSlotArray slots {};
+    slots[2] = activeSlot (10000.0, -18.0, 1, true);
+    slots[5] = activeSlot (4000.0, -12.0, 1, false);
+    slots[8] = activeSlot (9922.5, -12.0, 2, false);
+    slots[11] = activeSlot (11500.0, -12.0, 1, false);
+
+    FilterTable table;
+    table.update (slots, 22050.0, {});
+    ASSERT_EQ (table.getNumRows(), 2);
+    EXPECT_EQ (table.getRows()[0].slotIndex, 5);
+    EXPECT_EQ (table.getRows()[1].slotIndex, 8) << "right at the bound it still cuts";
+
+    table.update (slots, 48000.0, {});
+    EXPECT_EQ (table.getNumRows(), 4);
 }
 
 TEST (FilterTable, CellTextsAndMarkerColourByKindOfNotch)
@@ -122,7 +142,7 @@ TEST (FilterTable, EmptyTableShowsItsHeaderAndTheEmptyText)
 {
     FilterTable table;
     table.setSize (480, 240);
-    table.update (NotchSlotArray {}, {});
+    table.update (NotchSlotArray {}, 48000.0, {});
 
     const auto image = uitest::render (table);
     uitest::saveScreenshot (image, "FilterTable_empty");
@@ -144,7 +164,7 @@ TEST (FilterTable, RowsShowMarkersStripesAndNoEmptyText)
     FilterTable table;
     table.setSize (480, 240);
     const auto now = wallClockNowMs();
-    table.update (slots, { { 2, now - 75000.0 }, { 9, now - 4000.0 }, { 1, now - 3.0 * 3600000.0 } });
+    table.update (slots, 48000.0, { { 2, now - 75000.0 }, { 9, now - 4000.0 }, { 1, now - 3.0 * 3600000.0 } });
 
     const auto image = uitest::render (table);
     uitest::saveScreenshot (image, "FilterTable_rows");

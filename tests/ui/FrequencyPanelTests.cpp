@@ -114,6 +114,10 @@ TEST (FrequencyPanel, StatusLineCountsTheNotchesAndNamesTheDeepestOnlyWhenThereI
     auto inactiveDeep = snapshotWith ({ { 4, -18.0, false } }, 5);
     inactiveDeep.slots[4].active = false;
     inactiveDeep.slots[5].gainDb = -30.0;  // an inactive slot's values do not count
+    // At 22.05 kHz a notch at 10 kHz holds its slot but cuts nothing.
+    auto aboveTheBand = snapshotWith ({ { 0, -12.0, false }, { 7, -24.0, true } }, 2);
+    aboveTheBand.sampleRate = 22050.0;
+    aboveTheBand.slots[7].frequencyHz = 10000.0;
 
     const Case cases[] = {
         { "before the first copy", EngineSnapshot {},
@@ -126,6 +130,8 @@ TEST (FrequencyPanel, StatusLineCountsTheNotchesAndNamesTheDeepestOnlyWhenThereI
           "Activos 2/24  ·  0 fijos  ·  2 dinámicos  ·  Recortes en la sesión: 123456  ·  Más profundo: -9.0 dB" },
         { "a notch at 0 dB", snapshotWith ({ { 3, 0.0, true } }, 1),
           "Activos 1/24  ·  1 fijos  ·  0 dinámicos  ·  Recortes en la sesión: 1  ·  Más profundo: 0.0 dB" },
+        { "a notch the rate cannot carry", aboveTheBand,
+          "Activos 2/24  ·  1 fijos  ·  1 dinámicos  ·  Recortes en la sesión: 2  ·  Más profundo: -12.0 dB" },
     };
 
     for (const auto& c : cases)
@@ -272,7 +278,7 @@ TEST (FrequencyPanel, ClearingTheHistoryEmptiesOnlyTheHistoryAndTheMostCutList)
     panel.addEvents ({ event (1, created, 2, 800.0, 1000.0), event (2, created, 6, 1600.0, 2000.0) });
     const auto snapshot = snapshotWith ({ { 2, -12.0, false }, { 6, -12.0, false } }, 2);
     Probe::showSnapshot (panel, snapshot);
-    Probe::table (panel).update (snapshot.slots, Probe::activeSince (panel));
+    Probe::table (panel).update (snapshot.slots, snapshot.sampleRate, Probe::activeSince (panel));
     const auto status = Probe::statusText (panel);
     ASSERT_EQ (Probe::topList (panel).getNumRows(), 2);
 
@@ -470,7 +476,7 @@ TEST (FrequencyPanel, RendersStatusCaptionsListsAndHistoryRows)
     });
     const auto snapshot = snapshotWith ({ { 2, -18.0, true }, { 9, -12.0, false } }, 4);
     Probe::showSnapshot (panel, snapshot);
-    Probe::table (panel).update (snapshot.slots, Probe::activeSince (panel));
+    Probe::table (panel).update (snapshot.slots, snapshot.sampleRate, Probe::activeSince (panel));
 
     const auto image = uitest::render (panel);
     uitest::saveScreenshot (image, "FrequencyPanel_events");

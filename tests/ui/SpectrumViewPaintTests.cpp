@@ -246,6 +246,52 @@ TEST (SpectrumViewPaint, GridFollowsTheTopFrequencyWhenTheSampleRateChanges)
         << "the 20k label, right-aligned at the plot's edge";
 }
 
+// At 22.05 kHz the notches cut up to 9922.5 Hz. A fixed notch kept at 10 kHz cuts nothing
+// there, so both views draw no dip, no marker and (full view) no dashes and no label for
+// it; the dynamic notch at 4 kHz is drawn as usual. At 48 kHz the fixed notch is back.
+TEST (SpectrumViewPaint, ANotchTheRateCannotCarryHasNoDipMarkerOrLabel)
+{
+    const auto slots = { notch (10000.0, -18.0, true), notch (4000.0, -18.0, false) };
+
+    for (const bool compact : { false, true })
+    {
+        SpectrumView view;
+        view.compact = compact;
+        view.setSize (compact ? 568 : 1000, compact ? 150 : 560);
+        const auto plot = view.getPlotArea().toNearestInt();
+        const auto spectrum = liveLikeSpectrum (22050.0, { 4000.0 });
+        for (int i = 0; i < 3; ++i)
+            view.update (&spectrum, binHzAt (22050.0), snapshotWith (22050.0, slots));
+
+        EXPECT_NEAR (view.totalResponseDb (10000.0), 0.0, 0.01) << "only the 4 kHz notch's far skirt";
+        EXPECT_NEAR (view.totalResponseDb (4000.0), -18.0, 1e-9) << "the 10 kHz section is the identity";
+
+        const auto image = uitest::render (view, 1.0f);
+        uitest::saveScreenshot (image, compact ? "spectrum_compact_22k_notch_above_band" : "spectrum_full_22k_notch_above_band");
+
+        const auto x = static_cast<int> (view.frequencyToX (10000.0));
+        const auto y0 = static_cast<int> (view.filterDbToY (0.0));
+        const auto where = compact ? "compact" : "full";
+        ASSERT_LT (x + 6, plot.getRight()) << where;
+        EXPECT_EQ (countPixelsNear (image, { x - 6, y0 - 6, 13, 13 }, Palette::fixed, 60), 0) << where << ": no marker on the 0 dB line";
+        EXPECT_EQ (countWarmPixels (image, { x - 6, plot.getY(), 13, plot.getHeight() }), 0) << where << ": no dip, no dashes";
+        if (! compact)
+            EXPECT_EQ (countPixelsNear (image, { x - 17, 3, 34, 39 }, Palette::fixed, 60), 0) << "no label in any lane";
+
+        const auto dynamic = juce::Point<int> (static_cast<int> (view.frequencyToX (4000.0)),
+                                               static_cast<int> (view.filterDbToY (view.totalResponseDb (4000.0))));
+        EXPECT_GE (countPixelsNear (image, { dynamic.x - 6, dynamic.y - 6, 13, 13 }, Palette::dynamic, 40), 4) << where;
+
+        view.update (nullptr, 0.0, snapshotWith (48000.0, slots));
+        EXPECT_NEAR (view.totalResponseDb (10000.0), -18.0, 0.02);
+        const auto at48k = uitest::render (view, 1.0f);
+        uitest::saveScreenshot (at48k, compact ? "spectrum_compact_48k_notch_back" : "spectrum_full_48k_notch_back");
+        const auto back = juce::Point<int> (static_cast<int> (view.frequencyToX (10000.0)),
+                                            static_cast<int> (view.filterDbToY (view.totalResponseDb (10000.0))));
+        EXPECT_GE (countPixelsNear (at48k, { back.x - 6, back.y - 6, 13, 13 }, Palette::fixed, 40), 4) << where << " at 48 kHz";
+    }
+}
+
 TEST (SpectrumViewPaint, GridIsRenderedAtThePhysicalPixelScaleAndAgainWhenItChanges)
 {
     SpectrumView view;
