@@ -280,6 +280,7 @@ bool FeedbackEngine::analyseStep()
 void FeedbackEngine::handleSpectrum()
 {
     latestSpectrumDb = stft.magnitudesDb;
+    latestSpectrumBinHz = stft.sampleRate / stft.fftSize;
     ++frameSerial;
 
     const auto peaks = detector.detect (latestSpectrumDb);
@@ -421,7 +422,7 @@ bool FeedbackEngine::getLatestSpectrum (std::vector<float>& spectrumDb, double& 
         return false;
 
     spectrumDb = latestSpectrumDb;
-    binWidthHz = stft.sampleRate / stft.fftSize;
+    binWidthHz = latestSpectrumBinHz;
     serial = frameSerial;
     return true;
 }

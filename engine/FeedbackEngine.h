@@ -124,6 +124,7 @@ private:
     std::vector<float> workBuffer;
     bool paused = false;
     std::vector<float> latestSpectrumDb;
+    double latestSpectrumBinHz = 0.0;  // of the rate it was made at: it outlives a restart
     int32_t frameSerial = 0;
     NotchEventLog eventLog;
     std::array<std::vector<float>, 2> channelHistory;

@@ -133,13 +133,16 @@ TEST (EngineGetters, NoSpectrumBeforeTheFirstLeavesTheOutputsAlone)
     EXPECT_EQ (serial, 77);
 }
 
+// A restart may change the rate: the kept spectrum keeps the bin width it was made with,
+// and the next one has the new rate's.
 TEST (EngineGetters, SpectrumAfterTheFirstTransformSurvivesARestart)
 {
     struct Case
     {
-        double sampleRate, binWidthHz;
+        double sampleRate, binWidthHz, restartRate;
     };
-    for (const auto& c : { Case { 48000.0, 11.71875 }, Case { 44100.0, 10.7666015625 } })
+    for (const auto& c : { Case { 48000.0, 11.71875, 96000.0 }, Case { 44100.0, 10.7666015625, 44100.0 },
+                           Case { 44100.0, 10.7666015625, 22050.0 } })
     {
         FeedbackEngine engine;
         engine.prepare (c.sampleRate, 512, 1);
@@ -160,20 +163,22 @@ TEST (EngineGetters, SpectrumAfterTheFirstTransformSurvivesARestart)
         // No new samples: no new spectrum, the serial stays.
         EXPECT_FALSE (engine.analyseStep());
 
-        // A device restart keeps the last spectrum and its serial.
-        engine.prepare (c.sampleRate, 256, 2);
+        // A device restart keeps the last spectrum, its serial and its bin width.
+        engine.prepare (c.restartRate, 256, 2);
         std::vector<float> after;
         double afterWidth = 0.0;
         int afterSerial = 0;
         ASSERT_TRUE (engine.getLatestSpectrum (after, afterWidth, afterSerial)) << c.sampleRate << " Hz";
         EXPECT_EQ (after, spectrum) << c.sampleRate << " Hz";
         EXPECT_EQ (afterSerial, 1) << c.sampleRate << " Hz";
+        EXPECT_EQ (afterWidth, c.binWidthHz) << c.sampleRate << " Hz, restarted at " << c.restartRate;
 
-        // Another 4096 samples make spectrum 2.
-        feed (engine, testsignals::sine (1500.0, 0.5, 4096, c.sampleRate), 512);
+        // Another 4096 samples make spectrum 2, at the new rate.
+        feed (engine, testsignals::sine (1500.0, 0.5, 4096, c.restartRate), 512);
         ASSERT_TRUE (engine.analyseStep());
         ASSERT_TRUE (engine.getLatestSpectrum (after, afterWidth, afterSerial));
         EXPECT_EQ (afterSerial, 2) << c.sampleRate << " Hz";
+        EXPECT_EQ (afterWidth, c.restartRate / 4096.0) << c.sampleRate << " Hz, restarted at " << c.restartRate;
     }
 }
 
