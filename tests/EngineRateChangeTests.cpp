@@ -205,3 +205,48 @@ TEST (EngineRateChange, NoNotchIsPlacedAboveWhatTheRateCarries)
         }
     }
 }
+
+// The analysis clock advances 1024 / rate seconds per spectrum, so a release lasts as
+// many seconds at any rate. Measured from the ring's last confirmation to the event
+// that frees its notch: 18 dB at 1 dB/s, rounded up to whole spectra.
+TEST (EngineRateChange, ReleaseTakesTheSameSecondsAtEveryRate)
+{
+    const auto secondsUntilFreed = [] (double rate) -> double
+    {
+        EngineRun e (rate);
+        const auto placed = e.ringUntilPlaced (1000.0);
+        if (! placed)
+            return -1.0;
+        e.run (e.tone (1000.0, 0.5, static_cast<int> (0.2 * rate)));  // deepened to the -18 dB limit
+
+        const auto slot = static_cast<size_t> (placed->slot);
+        double lastHitSec = e.engine.getSnapshot().slots[slot].lastHitSec;
+        int64_t lastHitSample = e.samplesRun;
+
+        // Silence, one spectrum at a time.
+        while (e.samplesRun < static_cast<int64_t> (30.0 * rate))
+        {
+            e.run (std::vector<float> (hopSize, 0.0f));
+            const auto now = e.engine.getSnapshot().slots[slot];
+            if (now.active && now.lastHitSec != lastHitSec)
+            {
+                lastHitSec = now.lastHitSec;
+                lastHitSample = e.samplesRun;
+            }
+            for (const auto& event : e.newEvents())
+                if (event.type == released && event.slot == placed->slot)
+                    return static_cast<double> (e.samplesRun - lastHitSample) / rate;
+        }
+        return -1.0;
+    };
+
+    const double at48k = secondsUntilFreed (48000.0);
+    EXPECT_GE (at48k, 17.95);
+    EXPECT_LE (at48k, 17.95 + hopSize / 48000.0);
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const double seconds = secondsUntilFreed (rate);
+        EXPECT_NEAR (seconds, at48k, hopSize / std::min (rate, 48000.0)) << rate << " Hz";
+    }
+}
