@@ -75,6 +75,7 @@ void FeedbackEngine::prepare (double newSampleRate, int newMaxBlockSize, int num
     }
     stft.prepare (sampleRate, fftSize, hopSize);
     detector.prepare (sampleRate, fftSize);
+    slotManager.sampleRate = sampleRate;
 
     // The notches survive a device restart: the bank ramps them in again from 0 dB.
     for (const auto& command : slotManager.allSlotCommands())

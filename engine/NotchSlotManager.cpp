@@ -1,5 +1,7 @@
 #include "NotchSlotManager.h"
 
+#include "BiquadCoefficients.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -138,8 +140,10 @@ int NotchSlotManager::findMatchingSlot (double frequencyHz) const noexcept
 
     for (int i = 0; i < numNotchSlots; ++i)
     {
+        // A notch the rate cannot carry is kept but cuts nothing, so it covers no ring: a
+        // ring next to it must get a notch of its own.
         const auto& slot = slots[static_cast<size_t> (i)];
-        if (! slot.active)
+        if (! slot.active || ! canDesignPeakingEq (sampleRate, slot.frequencyHz))
             continue;
 
         const double d = octavesApart (frequencyHz, slot.frequencyHz);

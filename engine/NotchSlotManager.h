@@ -44,6 +44,7 @@ public:
     /** The 24 slots as commands, slot 0 first. */
     std::vector<NotchCommand> allSlotCommands() const;
 
+    /** The nearest active slot within matchOctaves whose notch the rate carries, or -1. */
     int findMatchingSlot (double frequencyHz) const noexcept;
     int chooseSlotForNew() const noexcept;
     int chooseSlotForFixed() const noexcept;
@@ -67,6 +68,7 @@ public:
     double strength = 0.6;
     bool ringout = false;
     bool lockFixed = false;
+    double sampleRate = 48000.0;  // the notch bank's, written by the engine's prepare
     uint64_t serialCounter = 0;
     double clockSec = 0.0;
     std::vector<CutHistoryEntry> cutHistory;  // oldest first

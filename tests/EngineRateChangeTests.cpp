@@ -206,6 +206,20 @@ TEST (EngineRateChange, NoNotchIsPlacedAboveWhatTheRateCarries)
     }
 }
 
+// A kept notch the rate cannot carry cuts nothing, so it must not stand in for a ring just
+// below the bound: at 22.05 kHz a fixed notch at 10 kHz does not cover a ring at 9.8 kHz,
+// 1/34 octave away, which gets a notch of its own.
+TEST (EngineRateChange, ANotchTheRateCannotCarryCoversNoRing)
+{
+    EngineRun e (22050.0);
+    e.engine.setFixedNotches ({ { 10000.0, 20.0, -18.0 } });
+
+    const auto placed = e.ringUntilPlaced (9800.0);
+    ASSERT_TRUE (placed.has_value());
+    EXPECT_NEAR (placed->frequencyHz, 9800.0, 2.0);
+    EXPECT_EQ (e.engine.getFixedNotches().size(), 1u) << "the fixed notch is kept";
+}
+
 // The analysis clock advances 1024 / rate seconds per spectrum, so a release lasts as
 // many seconds at any rate. Measured from the ring's last confirmation to the event
 // that frees its notch: 18 dB at 1 dB/s, rounded up to whole spectra.
