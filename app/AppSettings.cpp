@@ -15,24 +15,10 @@ juce::File settingsFileIn (const juce::File& configFolder)
 {
     return configFolder.getChildFile (applicationName).getChildFile (juce::String (applicationName) + fileSuffix);
 }
-} // namespace
 
-namespace
-{
 juce::String quoted (const juce::File& file)
 {
     return file.getFullPathName().quoted();
-}
-
-/** Reads the file if it may be handed to the framework; false when it is too large or
-    its bytes are not safe for the framework's reader. */
-bool isSafeToRead (const juce::File& file)
-{
-    if (file.getSize() > settingscheck::maxFileBytes)
-        return false;
-
-    juce::MemoryBlock bytes;
-    return file.loadFileAsData (bytes) && settingscheck::isSafeToRead (bytes);
 }
 
 /** True when the file as the framework read it holds a stored state it cannot take. */
@@ -73,7 +59,7 @@ std::unique_ptr<juce::PropertiesFile> AppSettings::openCommonFile()
     options.doNotSave = true;   // read as a fallback, never written
 
     std::unique_ptr<juce::PropertiesFile> settings;
-    if (isSafeToRead (file))
+    if (settingscheck::isSafeToRead (file))
         settings = std::make_unique<juce::PropertiesFile> (file, options);
 
     if (settings == nullptr || ! settings->isValidFile() || ! settingscheck::valuesAreSafe (settings->getAllProperties()))
@@ -96,7 +82,7 @@ std::unique_ptr<SettingsFile> AppSettings::openUserFile()
     const bool exists = file.existsAsFile();
 
     std::unique_ptr<SettingsFile> settings;
-    if (! exists || isSafeToRead (file))
+    if (! exists || settingscheck::isSafeToRead (file))
     {
         settings = std::make_unique<SettingsFile> (file, fileOptions(), reporter);
         if (! exists || (settings->isValidFile() && settingscheck::valuesAreSafe (settings->getAllProperties())))

@@ -24,6 +24,12 @@ bool isSafeToRead (const juce::MemoryBlock& bytes)
     return xmlreaderguard::isSafeForXmlReader (whole.substr (0, whole.find ('\0')));
 }
 
+bool isSafeToRead (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    return file.getSize() <= maxFileBytes && file.loadFileAsData (bytes) && isSafeToRead (bytes);
+}
+
 bool valuesAreSafe (const juce::StringPairArray& values)
 {
     for (const auto& value : values.getAllValues())

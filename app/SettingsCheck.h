@@ -23,6 +23,9 @@ inline const char* const stateKey = "filterState";
     XML reader survives. */
 bool isSafeToRead (const juce::MemoryBlock& bytes);
 
+/** The same for a file, which is read only when it is within the bound. */
+bool isSafeToRead (const juce::File& file);
+
 /** True when every stored value is text the framework's XML reader survives. */
 bool valuesAreSafe (const juce::StringPairArray& values);
 

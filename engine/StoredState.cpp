@@ -30,7 +30,7 @@ juce::String classicNumberText (double value)
 /** The XML text of a blob in the framework's copyXmlToBinary layout, found as its
     getXmlFromBinary finds it: more than 8 bytes, the magic, a positive length, then at
     most that many bytes, of which the XML reader sees those before the first zero. */
-std::string_view xmlText (const void* data, int sizeInBytes)
+static std::string_view xmlText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 xmlBinaryMagic = 0x21324356;
 

@@ -22,13 +22,10 @@ inline const juce::Identifier paramValueKey { "value" };
 juce::String classicNumberText (double value);
 
 /** The largest state blob read or written. A full state (seven parameters, eight fixed
-    notches, the zoom) takes under 1 kB, so this leaves room for one 64 times over; a
-    larger blob comes from a damaged or foreign file, and taking it would keep it, and
-    write it again with every save of the settings file. */
+    notches, the zoom) takes about 530 bytes, so this leaves room for one over a hundred
+    times over; a larger blob comes from a damaged or foreign file, and taking it would
+    keep it, and write it again with every save of the settings file. */
 constexpr int maxBlobBytes = 64 * 1024;
-
-/** The XML text of a blob in the framework's binary layout; empty when the layout is wrong. */
-std::string_view xmlText (const void* data, int sizeInBytes);
 
 /** The state document of a blob, or nothing when the blob is larger than maxBlobBytes,
     its layout is wrong, its text would hang or crash the framework's XML reader or is
