@@ -11,6 +11,11 @@
     holder and window, with an all-users file of the same name read as its fallback and
     never written. On Linux both live where the XDG base directories put configuration:
     $XDG_CONFIG_HOME (or ~/.config) and /etc/xdg, in a folder named after the program.
+
+    A file the framework cannot be given safely is never handed to it. A per-user file
+    that cannot be read is set aside beside itself and the program starts as with no
+    file; a damaged stored state is dropped, with the file as it was copied beside. An
+    all-users file is only ignored. Each is said in one line on standard error.
 */
 class AppSettings
 {
@@ -21,8 +26,9 @@ public:
         juce::File commonFile;
     };
 
-    /** Opens nothing until the settings are first asked for. Message thread. */
-    explicit AppSettings (Locations locations);
+    /** Opens nothing until the settings are first asked for. Reports to standard error
+        unless another reporter is given. Message thread. */
+    explicit AppSettings (Locations locations, SettingsFile::Reporter reporter = {});
 
     /** The per-user file (opened with its fallback on first use). Message thread. */
     juce::PropertiesFile* getUserSettings();
@@ -42,7 +48,11 @@ public:
     static Locations forThisUser();
 
 private:
+    std::unique_ptr<juce::PropertiesFile> openCommonFile();
+    std::unique_ptr<SettingsFile> openUserFile();
+
     Locations locations;
+    SettingsFile::Reporter reporter;
     std::unique_ptr<juce::PropertiesFile> commonSettings;   // the fallback; outlives the user file
     std::unique_ptr<SettingsFile> userSettings;
 };

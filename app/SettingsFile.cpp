@@ -4,7 +4,8 @@
 
 SettingsFile::SettingsFile (const juce::File& file, const Options& options, Reporter newReporter)
     : juce::PropertiesFile (file, options),
-      reporter (std::move (newReporter))
+      reporter (std::move (newReporter)),
+      writesNothing (options.doNotSave)
 {
     if (! reporter)
         reporter = [] (const juce::String& line) { std::cerr << line << std::endl; };
@@ -12,7 +13,7 @@ SettingsFile::SettingsFile (const juce::File& file, const Options& options, Repo
 
 bool SettingsFile::saveIfNeededOrReport()
 {
-    if (saveIfNeeded())
+    if (writesNothing || saveIfNeeded())
         return true;
 
     if (! std::exchange (failureReported, true))

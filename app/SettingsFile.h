@@ -17,7 +17,8 @@ public:
     /** Reports to standard error unless another reporter is given. Message thread. */
     SettingsFile (const juce::File& file, const Options& options, Reporter reporter = {});
 
-    /** Saves if anything changed; reports the first failure. Message thread. */
+    /** Saves if anything changed; reports the first failure. A file opened with the
+        option not to save reports nothing. Message thread. */
     bool saveIfNeededOrReport();
 
     /** The one line that reports a failed save of this file. */
@@ -28,5 +29,6 @@ private:
     void timerCallback() override;
 
     Reporter reporter;
+    const bool writesNothing;
     bool failureReported = false;
 };

@@ -1,9 +1,13 @@
 #include "StoredState.h"
 
+#include "XmlReaderGuard.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace storedstate
@@ -26,7 +30,7 @@ juce::String classicNumberText (double value)
 /** The XML text of a blob in the framework's copyXmlToBinary layout, found as its
     getXmlFromBinary finds it: more than 8 bytes, the magic, a positive length, then at
     most that many bytes, of which the XML reader sees those before the first zero. */
-std::string_view xmlText (const void* data, int sizeInBytes)
+static std::string_view xmlText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 xmlBinaryMagic = 0x21324356;
 
@@ -41,87 +45,36 @@ std::string_view xmlText (const void* data, int sizeInBytes)
     return text.substr (0, text.find ('\0'));
 }
 
-/** Well-formed UTF-8: no stray continuation byte, no truncated or overlong sequence, no
-    surrogate. The framework's XML reader steps back over stray continuation bytes
-    further than it stepped forward and then never returns. */
-static bool isWellFormedUtf8 (std::string_view text)
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
 {
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto lead = static_cast<unsigned char> (text[i]);
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
+    if (sizeInBytes > maxBlobBytes)
+        return {};
 
-        size_t extra = 0;
-        unsigned char secondLow = 0x80, secondHigh = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            extra = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            extra = 3;
-        else
-            return false;
+    const auto text = xmlText (data, sizeInBytes);
+    if (text.empty() || ! xmlreaderguard::isSafeForXmlReader (text))
+        return {};
 
-        if (lead == 0xe0) secondLow = 0xa0;   // overlong
-        if (lead == 0xed) secondHigh = 0x9f;  // surrogates
-        if (lead == 0xf0) secondLow = 0x90;   // overlong
-        if (lead == 0xf4) secondHigh = 0x8f;  // beyond U+10FFFF
-
-        if (extra >= text.size() - i)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto byte = static_cast<unsigned char> (text[i + k]);
-            if (byte < (k == 1 ? secondLow : 0x80) || byte > (k == 1 ? secondHigh : 0xbf))
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+        return {};
+    return xml;
 }
 
-/** Besides malformed UTF-8, the framework's XML reader never returns from a processing
-    instruction followed by text inside an element, nor from some entity definitions in
-    a DOCTYPE, and its recursion exhausts the stack on deeply nested elements. No state
-    this program writes has a processing instruction after its declaration, a DOCTYPE or
-    more than a handful of elements, so a text with any of them is refused. */
-bool isSafeForXmlReader (std::string_view text)
+static void keepOnlyAttributes (juce::XmlElement& element, std::initializer_list<juce::Identifier> names)
 {
-    if (! isWellFormedUtf8 (text))
-        return false;
-
-    constexpr int maxElements = 1000;
-    int elements = 0;
-
-    for (size_t i = text.find ('<'); i != std::string_view::npos; i = text.find ('<', i + 1))
+    for (int i = element.getNumAttributes(); --i >= 0;)
     {
-        const auto rest = text.substr (i + 1);
-        if (rest.starts_with ('/'))
-            continue;
-
-        if (rest.starts_with ('?'))
-        {
-            if (elements > 0)
-                return false;
-            continue;
-        }
-
-        if (rest.starts_with ('!'))
-        {
-            if (! rest.starts_with ("!--") && ! rest.starts_with ("![CDATA["))
-                return false;
-            continue;
-        }
-
-        if (++elements > maxElements)
-            return false;
+        const auto name = element.getAttributeName (i);
+        if (std::none_of (names.begin(), names.end(), [&] (const juce::Identifier& kept) { return kept.toString() == name; }))
+            element.removeAttribute (name);
     }
-    return true;
+}
+
+void keepOnlyKnownAttributes (juce::XmlElement& state, std::initializer_list<juce::Identifier> rootKeys)
+{
+    keepOnlyAttributes (state, rootKeys);
+    for (auto* child : state.getChildIterator())
+        keepOnlyAttributes (*child, { paramIdKey, paramValueKey });
 }
 
 /** An XML element may repeat an attribute: the tree then keeps every copy, reads the
@@ -144,12 +97,26 @@ void dropRepeatedProperties (juce::ValueTree& tree)
         tree.setProperty (property.name, property.value, nullptr);
 }
 
+/** A stored value is a number only when the whole text is one: an optional "+", then what
+    std::from_chars reads to its end (fixed or scientific notation, an optional "-"), and
+    finite. The framework's own reading stops at the first character it does not expect
+    and makes "-", "e" or "--5" a 0; those keep the current value instead. */
 static bool isFiniteNumber (const juce::var& stored)
 {
-    const auto text = stored.toString().trim();
-    const bool numeric = stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool()
-                      || (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE"));
-    return numeric && std::isfinite (static_cast<double> (stored));
+    if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+        return std::isfinite (static_cast<double> (stored));
+    if (! stored.isString())
+        return false;
+
+    const auto text = stored.toString().trim().toStdString();
+    std::string_view number (text);
+    if (number.starts_with ('+') && ! number.starts_with ("+-"))
+        number.remove_prefix (1);
+
+    double value = 0.0;
+    const auto* end = number.data() + number.size();
+    const auto result = std::from_chars (number.data(), end, value);
+    return ! number.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite (value);
 }
 
 /** Makes a restored tree safe to hand to the parameters. The framework reads every child

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string_view>
 
 /**
@@ -11,6 +13,7 @@
 */
 namespace storedstate
 {
+inline const juce::Identifier stateType { "PARAMS" };
 inline const juce::Identifier paramElementType { "PARAM" };
 inline const juce::Identifier paramIdKey { "id" };
 inline const juce::Identifier paramValueKey { "value" };
@@ -18,11 +21,20 @@ inline const juce::Identifier paramValueKey { "value" };
 /** A number as the framework writes a double under the classic locale. */
 juce::String classicNumberText (double value);
 
-/** The XML text of a blob in the framework's binary layout; empty when the layout is wrong. */
-std::string_view xmlText (const void* data, int sizeInBytes);
+/** The largest state blob read or written. A full state (seven parameters, eight fixed
+    notches, the zoom) takes about 530 bytes, so this leaves room for one over a hundred
+    times over; a larger blob comes from a damaged or foreign file, and taking it would
+    keep it, and write it again with every save of the settings file. */
+constexpr int maxBlobBytes = 64 * 1024;
 
-/** False for text the framework's XML reader would hang or crash on. */
-bool isSafeForXmlReader (std::string_view text);
+/** The state document of a blob, or nothing when the blob is larger than maxBlobBytes,
+    its layout is wrong, its text would hang or crash the framework's XML reader or is
+    malformed, or its root is not a stateType element. */
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
+
+/** Removes the attributes the program does not write itself: on the root those not
+    named in rootKeys, on the parameters all but the id and the value. */
+void keepOnlyKnownAttributes (juce::XmlElement& state, std::initializer_list<juce::Identifier> rootKeys);
 
 /** Keeps only the first copy of each repeated property, the one that is read. */
 void dropRepeatedProperties (juce::ValueTree& tree);

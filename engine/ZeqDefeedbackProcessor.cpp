@@ -15,7 +15,6 @@ juce::AudioProcessorEditor* createZeqDefeedbackEditor (ZeqDefeedbackProcessor& p
 
 namespace
 {
-const juce::Identifier stateType { "PARAMS" };
 const juce::Identifier stateVersionKey { "stateVersion" };
 const juce::Identifier fixedNotchesKey { "fixedNotches" };
 const juce::Identifier uiZoomKey { "uiZoom" };
@@ -37,7 +36,7 @@ ZeqDefeedbackProcessor::ZeqDefeedbackProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, stateType, createParameterLayout()),
+      parameters (*this, nullptr, storedstate::stateType, createParameterLayout()),
       analysisThread (engine)
 {
     strengthValue = parameters.getRawParameterValue ("strength");
@@ -157,20 +156,26 @@ void ZeqDefeedbackProcessor::getStateInformation (juce::MemoryBlock& destination
                                storedstate::classicNumberText (static_cast<double> (child.getProperty (storedstate::paramValueKey))),
                                nullptr);
 
-    if (const auto xml = state.createXml())
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    // What a restore kept of a foreign state can grow when it is written again (the
+    // writer escapes characters the reader took plainly); the state itself always fits.
+    copyXmlToBinary (*xml, destination);
+    if (destination.getSize() > static_cast<size_t> (storedstate::maxBlobBytes))
+    {
+        storedstate::keepOnlyKnownAttributes (*xml, { stateVersionKey, fixedNotchesKey, uiZoomKey });
         copyXmlToBinary (*xml, destination);
+    }
 }
 
 void ZeqDefeedbackProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The same reading as the framework's getXmlFromBinary, with text its XML reader
-    // cannot survive refused first.
-    const auto text = storedstate::xmlText (data, sizeInBytes);
-    if (text.empty() || ! storedstate::isSafeForXmlReader (text))
-        return;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
-    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+    // The same reading as the framework's getXmlFromBinary, with a blob above the bound
+    // and text its XML reader cannot survive refused first.
+    const auto xml = storedstate::readDocument (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

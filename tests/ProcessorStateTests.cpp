@@ -1,3 +1,4 @@
+#include "engine/StoredState.h"
 #include "engine/ZeqDefeedbackProcessor.h"
 #include "ScopedCommaLocale.h"
 #include "ScopedWrapperType.h"
@@ -148,6 +149,7 @@ struct StateText
         { "lockFixed", "0.0" }, { "bypass", "1.0" }, { "mute", "0.0" },
     };
     std::string extraChildren;
+    std::string extraAttributes;
 
     StateText& value (const std::string& id, std::optional<std::string> v)
     {
@@ -170,7 +172,7 @@ struct StateText
             text += " fixedNotches=\"" + *fixedNotches + "\"";
         if (uiZoom)
             text += " uiZoom=\"" + *uiZoom + "\"";
-        text += ">";
+        text += extraAttributes + ">";
         for (const auto& [id, v] : params)
             text += "<PARAM id=\"" + id + "\"" + (v ? " value=\"" + *v + "\"" : std::string()) + "/>";
         return text + extraChildren + "</" + rootTag + ">";
@@ -178,6 +180,17 @@ struct StateText
 
     Blob blob() const { return wrap (xml()); }
 };
+
+/** StateText's document with an unknown attribute that makes the blob exactly `size` bytes. */
+Blob sizedBlob (int size)
+{
+    StateText t;
+    const auto base = t.blob().size() + std::string (" unknown=\"\"").size();
+    t.extraAttributes = " unknown=\"" + std::string (static_cast<size_t> (size) - base, 'x') + "\"";
+    auto blob = t.blob();
+    EXPECT_EQ (blob.size(), static_cast<size_t> (size));
+    return blob;
+}
 
 /** What the processor holds before a restore: every value differs from StateText's. */
 HeldState currentState()
@@ -380,6 +393,47 @@ TEST (ProcessorState, EveryZoomStepAndParameterExtremeSurvivesTheRoundTrip)
     }
 }
 
+TEST (ProcessorState, WhatARestoreKeepsIsSavedAgainWithinTheBound)
+{
+    const auto contains = [] (const Blob& blob, const std::string& text)
+    { return std::string (blob.begin(), blob.end()).find (text) != std::string::npos; };
+
+    // An attribute the program does not know is kept, as the tree keeps it.
+    {
+        StateText t;
+        t.extraAttributes = " note=\"by hand\"";
+        auto processor = makeProcessor (Rule::otherHost);
+        restore (*processor, t.blob());
+        EXPECT_TRUE (contains (saved (*processor), "note=\"by hand\""));
+    }
+
+    // One that the writer escapes grows fivefold when saved again: the saved state then
+    // drops what the program does not know, and keeps every value it does.
+    StateText t;
+    t.extraAttributes = " note=\"" + std::string (60'000, '\n') + "\"";
+    t.params.front().second = "80.0\" extra=\"" + std::string (2'000, '\n');
+    const auto blob = t.blob();
+    ASSERT_LE (blob.size(), static_cast<size_t> (storedstate::maxBlobBytes));
+
+    for (const auto rule : { Rule::otherHost, Rule::desktop })
+    {
+        auto processor = makeProcessor (rule);
+        hold (*processor, currentState());
+        restore (*processor, blob);
+        const auto restored = rule == Rule::otherHost ? documentState() : underDesktopRule (documentState(), currentState());
+        ASSERT_EQ (held (*processor), restored) << describe (rule);
+
+        const auto again = saved (*processor);
+        EXPECT_LE (again.size(), static_cast<size_t> (storedstate::maxBlobBytes)) << describe (rule);
+        EXPECT_FALSE (contains (again, "note=")) << describe (rule);
+        EXPECT_FALSE (contains (again, "extra=")) << describe (rule);
+
+        auto reader = makeProcessor (Rule::otherHost);
+        restore (*reader, again);
+        EXPECT_EQ (held (*reader), held (*processor)) << describe (rule);
+    }
+}
+
 TEST (ProcessorState, SavedStateIsTheSameUnderACommaDecimalLocale)
 {
     HeldState state = currentState();
@@ -460,6 +514,10 @@ TEST (ProcessorState, MalformedBlobsLeaveOnlyValidValues)
         { "bytes that are no UTF-8 in fixedNotches", [] { StateText t; t.fixedNotches = "1|\xff\xfe,20,-12"; return t.blob(); }(), unchanged },
         { "a surrogate encoded in UTF-8", [] { StateText t; t.fixedNotches = "1|\xed\xa0\x80"; return t.blob(); }(), unchanged },
         { "a tag that only starts like PARAMS", [] { StateText t; t.rootTag = "PARAMSX"; return t.blob(); }(), unchanged },
+        // The size bound: a blob one byte above it is refused as a whole, one at it is read.
+        { "a blob one byte above the bound", sizedBlob (storedstate::maxBlobBytes + 1), unchanged },
+        { "a blob 50 MB long", sizedBlob (50'000'000), unchanged },
+        { "a blob at the bound", sizedBlob (storedstate::maxBlobBytes), documentState },
 
         // Parameter values: the valid ones are taken (clamped to the range), the rest keep the current value.
         { "PARAMS without anything", wrap ("<PARAMS/>"),
@@ -491,6 +549,22 @@ TEST (ProcessorState, MalformedBlobsLeaveOnlyValidValues)
         { "lockFixed 0.7", StateText().value ("lockFixed", "0.7").blob(), fromDocument (set (lockFixed, 1.0f)) },
         { "lockFixed 1e300", StateText().value ("lockFixed", "1e300").blob(), fromDocument (set (lockFixed, 1.0f)) },
         { "mute true", StateText().value ("mute", "true").blob(), fromDocument (keep (mute)) },
+        // A number is the whole text: the framework's reader would make these 0 (or 1 for "1e").
+        { "strength -", StateText().value ("strength", "-").blob(), fromDocument (keep (strength)) },
+        { "strength e", StateText().value ("strength", "e").blob(), fromDocument (keep (strength)) },
+        { "strength --5", StateText().value ("strength", "--5").blob(), fromDocument (keep (strength)) },
+        { "strength +-5", StateText().value ("strength", "+-5").blob(), fromDocument (keep (strength)) },
+        { "strength ++5", StateText().value ("strength", "++5").blob(), fromDocument (keep (strength)) },
+        { "strength +", StateText().value ("strength", "+").blob(), fromDocument (keep (strength)) },
+        { "strength .", StateText().value ("strength", ".").blob(), fromDocument (keep (strength)) },
+        { "strength 1e", StateText().value ("strength", "1e").blob(), fromDocument (keep (strength)) },
+        { "strength 5-", StateText().value ("strength", "5-").blob(), fromDocument (keep (strength)) },
+        { "strength 1.2.3", StateText().value ("strength", "1.2.3").blob(), fromDocument (keep (strength)) },
+        { "strength 7 8", StateText().value ("strength", "7 8").blob(), fromDocument (keep (strength)) },
+        { "noise -e5", StateText().value ("noise", "-e5").blob(), fromDocument (keep (noise)) },
+        { "strength +50", StateText().value ("strength", "+50").blob(), fromDocument (set (strength, 50.0f)) },
+        { "strength .5e2 between spaces", StateText().value ("strength", " .5e2 ").blob(), fromDocument (set (strength, 50.0f)) },
+        { "noise -75E-1", StateText().value ("noise", "-75E-1").blob(), fromDocument (set (noise, -7.5f)) },
         { "strength twice, the last wins",
           [] { StateText t; t.extraChildren = "<PARAM id=\"strength\" value=\"20\"/>"; return t.blob(); }(),
           fromDocument (set (strength, 20.0f)) },

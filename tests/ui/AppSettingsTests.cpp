@@ -1,5 +1,8 @@
 #include "app/AppSettings.h"
+#include "app/SettingsCheck.h"
 #include "app/SettingsFile.h"
+#include "engine/StoredState.h"
+#include "engine/ZeqDefeedbackProcessor.h"
 
 #include "UiTestSupport.h"
 
@@ -20,6 +23,57 @@ juce::String textOf (const juce::File& file)
 {
     return file.loadFileAsString();
 }
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock bytesOf (const std::string& text)
+{
+    return juce::MemoryBlock (text.data(), text.size());
+}
+
+/** A state the processor writes, in the framework's text form as the holder stores it. */
+juce::String storedState()
+{
+    ZeqDefeedbackProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob.toBase64Encoding();
+}
+
+std::string settingsText (const juce::String& state)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+           "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"card\"/>\n  </VALUE>\n"
+           "  <VALUE name=\"windowX\" val=\"123\"/>\n"
+           "  <VALUE name=\"filterState\" val=\"" + state.toStdString() + "\"/>\n</PROPERTIES>\n";
+}
+
+/** A user file and an all-users file in a temporary folder, and the lines reported. */
+struct SettingsFolder
+{
+    TempFolder temp;
+    juce::File userFile = temp.folder.getChildFile ("user/Zeq Quellor/Zeq Quellor.settings");
+    juce::File commonFile = temp.folder.getChildFile ("common/Zeq Quellor/Zeq Quellor.settings");
+    juce::StringArray reports;
+
+    SettingsFolder()
+    {
+        userFile.getParentDirectory().createDirectory();
+        commonFile.getParentDirectory().createDirectory();
+    }
+
+    AppSettings open()
+    {
+        return AppSettings ({ userFile, commonFile }, [this] (const juce::String& line) { reports.add (line); });
+    }
+
+    juce::File aside (const char* suffix) const { return userFile.getSiblingFile (userFile.getFileName() + suffix); }
+};
 } // namespace
 
 TEST (AppSettings, TheUserFileFollowsXdgConfigHome)
@@ -125,4 +179,182 @@ TEST (SettingsFile, AWritableFileIsSavedWithoutAWord)
     EXPECT_TRUE (settings.saveIfNeededOrReport());
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (reports, 0);
+}
+
+//==============================================================================
+TEST (SettingsCheck, AStoredStateIsTakenOnlyInTheFormTheFrameworkWritesIt)
+{
+    const auto valid = storedState();
+    const auto length = valid.upToFirstOccurrenceOf (".", false, false);
+    const auto encoded = valid.fromFirstOccurrenceOf (".", false, false);
+    ASSERT_EQ (length.getIntValue(), (encoded.length() * 6) / 8) << valid;
+
+    juce::MemoryBlock tooLarge (static_cast<size_t> (storedstate::maxBlobBytes) + 1, true);
+    juce::MemoryBlock notAState ("not a state at all", 18);
+
+    struct Case
+    {
+        const char* name;
+        juce::String value;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "as the program writes it", valid, true },
+        { "a negative length", "-1.ABCD", false },
+        { "the negative of the real length", "-" + valid, false },
+        { "a length above the bound", "4294967296." + encoded, false },
+        { "a length beyond every integer", "99999999999999999999999." + encoded, false },
+        { "a length longer than the data", juce::String (length.getIntValue() + 1000) + "." + encoded, false },
+        { "a length one byte longer than the data", juce::String (length.getIntValue() + 1) + "." + encoded, false },
+        { "a length shorter than the data", juce::String (length.getIntValue() - 10) + "." + encoded, false },
+        { "a character dropped", length + "." + encoded.dropLastCharacters (1), false },
+        { "a character outside the alphabet", length + "." + encoded.replaceSection (5, 1, "="), false },
+        { "a sign before the length", "+" + valid, false },
+        { "a space before the length", " " + valid, false },
+        { "no length", "." + encoded, false },
+        { "no dot", encoded, false },
+        { "empty", "", false },
+        { "a zero length", "0.", false },
+        { "one byte above the bound, well encoded", tooLarge.toBase64Encoding(), false },
+        { "well encoded, but no state", notAState.toBase64Encoding(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (settingscheck::isReadableState (c.value), c.readable) << c.name;
+}
+
+TEST (SettingsCheck, OnlyFilesTheFrameworksReaderSurvivesAreHandedToIt)
+{
+    std::string nested;
+    for (int i = 0; i < 2000; ++i) nested += "<a>";
+    for (int i = 0; i < 2000; ++i) nested += "</a>";
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool safe;
+    };
+    const Case cases[] = {
+        { "a file as the program writes it", settingsText (storedState()), true },
+        { "a truncated file (the framework then reads nothing)", settingsText ("1.AB").substr (0, 80), true },
+        { "a zero byte after the document", settingsText ("1.AB") + std::string (1, '\0') + "<?x?>t", true },
+        { "a processing instruction inside PROPERTIES", "<PROPERTIES><?zq x?>text</PROPERTIES>", false },
+        { "2000 nested elements", "<PROPERTIES>" + nested + "</PROPERTIES>", false },
+        { "a DOCTYPE", "<!DOCTYPE PROPERTIES [<!ENTITY e \"ab;c&d\">]><PROPERTIES/>", false },
+        { "malformed UTF-8", "<PROPERTIES><VALUE name=\"x\" val=\"&\xbb\x87\"/></PROPERTIES>", false },
+        { "the framework's binary format", std::string ("PROP\x01\x00\x00\x00", 8), false },
+        { "the framework's compressed binary format", std::string ("CPRP\x1f\x8b", 6), false },
+        { "one byte above the bound", settingsText ("1.AB") + std::string (static_cast<size_t> (settingscheck::maxFileBytes), ' '), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (settingscheck::isSafeToRead (bytesOf (c.bytes)), c.safe) << c.name;
+
+    juce::StringPairArray values;
+    values.set ("windowX", "12");
+    values.set ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>");
+    EXPECT_TRUE (settingscheck::valuesAreSafe (values));
+    values.set ("audioSetup", "<A><?zq x?>t</A>");
+    EXPECT_FALSE (settingscheck::valuesAreSafe (values));
+}
+
+TEST (AppSettings, AnUnreadableUserFileIsSetAsideWithoutOverwritingAnEarlierOne)
+{
+    SettingsFolder folder;
+    const std::string damaged[] = {
+        "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><?zq x?>text</PROPERTIES>",
+        settingsText (storedState()).substr (0, 120),   // truncated: the framework reads nothing
+        "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&lt;A&gt;&lt;?zq x?&gt;t&lt;/A&gt;\"/></PROPERTIES>",
+    };
+    const char* const asides[] = { ".damaged", ".damaged2", ".damaged3" };
+
+    for (size_t i = 0; i < std::size (damaged); ++i)
+    {
+        folder.reports.clear();
+        ASSERT_TRUE (folder.userFile.replaceWithData (damaged[i].data(), damaged[i].size()));
+        {
+            auto settings = folder.open();
+            auto* user = settings.getUserSettings();
+            ASSERT_NE (user, nullptr);
+            EXPECT_TRUE (user->getAllProperties().getAllKeys().isEmpty()) << i;
+            user->setValue ("windowX", 40);
+            EXPECT_TRUE (settings.saveIfNeeded());
+        }
+
+        const auto aside = folder.aside (asides[i]);
+        EXPECT_EQ (bytesOf (aside), bytesOf (damaged[i])) << asides[i];
+        ASSERT_EQ (folder.reports.size(), 1) << folder.reports.joinIntoString (" | ");
+        EXPECT_TRUE (folder.reports[0].contains (folder.userFile.getFullPathName().quoted())) << folder.reports[0];
+        EXPECT_TRUE (folder.reports[0].contains (aside.getFullPathName().quoted())) << folder.reports[0];
+        EXPECT_TRUE (folder.userFile.loadFileAsString().contains ("val=\"40\"")) << "a fresh file is written in its place";
+    }
+    EXPECT_EQ (bytesOf (folder.aside (".damaged")), bytesOf (damaged[0])) << "earlier set-aside files are kept";
+}
+
+TEST (AppSettings, ADamagedStoredStateIsDroppedAndTheRestOfTheFileKept)
+{
+    SettingsFolder folder;
+    const auto text = settingsText ("-1.ABCD");
+    ASSERT_TRUE (folder.userFile.replaceWithData (text.data(), text.size()));
+    {
+        auto settings = folder.open();
+        auto* user = settings.getUserSettings();
+        EXPECT_FALSE (user->containsKey ("filterState"));
+        EXPECT_EQ (user->getIntValue ("windowX"), 123);
+        const auto device = user->getXmlValue ("audioSetup");
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getStringAttribute ("audioOutputDeviceName"), "card");
+        EXPECT_TRUE (settings.saveIfNeeded());
+    }
+
+    EXPECT_EQ (bytesOf (folder.aside (".damaged")), bytesOf (text)) << "the file as it was is kept beside";
+    ASSERT_EQ (folder.reports.size(), 1) << folder.reports.joinIntoString (" | ");
+    EXPECT_TRUE (folder.reports[0].contains (folder.aside (".damaged").getFullPathName().quoted())) << folder.reports[0];
+    const auto written = folder.userFile.loadFileAsString();
+    EXPECT_FALSE (written.contains ("filterState")) << "the damaged value is not written back: " << written;
+    EXPECT_TRUE (written.contains ("audioOutputDeviceName=\"card\"")) << written;
+}
+
+TEST (AppSettings, ADamagedAllUsersFileIsIgnoredAndNeverTouched)
+{
+    SettingsFolder folder;
+    struct Case
+    {
+        std::string text;
+        int windowX;   // through the fallback: a damaged file serves nothing, a damaged state the rest
+    };
+    const Case cases[] = { { "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><?zq x?>text</PROPERTIES>", 0 },
+                           { settingsText ("-1.ABCD"), 123 } };
+
+    for (const auto& [text, windowX] : cases)
+    {
+        folder.reports.clear();
+        ASSERT_TRUE (folder.commonFile.replaceWithData (text.data(), text.size()));
+        {
+            auto settings = folder.open();
+            auto* user = settings.getUserSettings();
+            EXPECT_FALSE (user->containsKey ("filterState"));
+            EXPECT_EQ (user->getValue ("filterState"), "") << "the damaged state does not come through the fallback";
+            EXPECT_EQ (user->getIntValue ("windowX"), windowX);
+            user->setValue ("windowY", 9);
+            EXPECT_TRUE (settings.saveIfNeeded());
+        }
+        ASSERT_EQ (folder.reports.size(), 1) << folder.reports.joinIntoString (" | ");
+        EXPECT_TRUE (folder.reports[0].contains (folder.commonFile.getFullPathName().quoted())) << folder.reports[0];
+        EXPECT_EQ (bytesOf (folder.commonFile), bytesOf (text)) << "the all-users file is never written";
+        EXPECT_EQ (folder.commonFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "nor set aside";
+    }
+}
+
+TEST (AppSettings, SoundFilesAreReadWithoutAWord)
+{
+    SettingsFolder folder;
+    const auto text = settingsText (storedState());
+    ASSERT_TRUE (folder.userFile.replaceWithData (text.data(), text.size()));
+    ASSERT_TRUE (folder.commonFile.replaceWithData (text.data(), text.size()));
+    {
+        auto settings = folder.open();
+        EXPECT_EQ (settings.getUserSettings()->getValue ("filterState"), storedState());
+    }
+    EXPECT_TRUE (folder.reports.isEmpty()) << folder.reports.joinIntoString (" | ");
+    EXPECT_EQ (folder.userFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
