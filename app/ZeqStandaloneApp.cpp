@@ -16,6 +16,7 @@ ZeqStandaloneApp::ZeqStandaloneApp()
 
 ZeqStandaloneApp::~ZeqStandaloneApp()
 {
+    deviceWatcher.reset();
     mainWindow.reset();
 }
 
@@ -55,11 +56,18 @@ void ZeqStandaloneApp::initialise (const juce::String&)
                                                                   juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
     mainWindow = std::make_unique<ZeqStandaloneWindow> (getApplicationName(), std::move (holder));
     mainWindow->setVisible (true);
+
+    // The framework leaves a device that stopped under the program (a JACK server gone)
+    // silent for good; this one says so and opens the stored set-up again when it can.
+    if (auto* holderInUse = mainWindow->getPluginHolder())
+        deviceWatcher = std::make_unique<AudioDeviceWatcher> (holderInUse->deviceManager, holderInUse->getNumInputChannels(),
+                                                              holderInUse->getNumOutputChannels());
 }
 
 void ZeqStandaloneApp::shutdown()
 {
     // The window stores its position and the holder, deleted with it, the device set-up.
+    deviceWatcher.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppSettings.h"
+#include "AudioDeviceWatcher.h"
 #include "QuitSignalWatcher.h"
 #include "ZeqStandaloneWindow.h"
 
@@ -43,6 +44,8 @@ private:
     AppSettings appProperties;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<ZeqStandaloneWindow> mainWindow;
+    // Watches the holder's device manager, so it goes before the main window.
+    std::unique_ptr<AudioDeviceWatcher> deviceWatcher;
 };
 
 /** The application the framework's entry point creates. */

@@ -11,6 +11,9 @@
 #    through a delay and a room response back into its input, loop gain 6 dB above the
 #    stability limit). A plain wire in the program's place howls; the program places
 #    notches and keeps the loop bounded; with the program's Bypass clicked on it howls.
+#    The JACK server is stopped under the program (SIGTERM, then SIGKILL) and started
+#    again: the program says so in one line each way, its ports come back connected to
+#    the device, and the loop is bounded again with the program in it.
 # 3. The options menu: "Audio y MIDI…" opens one settings window; "Guardar estado…"
 #    writes a file that "Cargar estado…" restores after "Restablecer valores", which
 #    keeps the device running.
@@ -71,10 +74,15 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 export JACK_DEFAULT_SERVER="zeq_e2e_$(echo "$screenshots" | cksum | cut -d ' ' -f 1)"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "the JACK dummy server did not start"
+jackPid=""
+start_jack() {
+    jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >>"$work/jackd.log" 2>&1 &
+    jackPid=$!
+    pids+=("$jackPid")
+    for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "the JACK dummy server did not start"
+}
+start_jack
 
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
@@ -232,6 +240,35 @@ program_ports() {
     jack_lsp 2>/dev/null | grep -c "^Zeq Quellor:\(in\|out\)_[12]$"
 }
 
+# Whether each of the program's ports is connected to its port of the device.
+program_connected_to_device() {
+    local connections
+    connections=$(jack_lsp -c 2>/dev/null)
+    for c in 1 2; do
+        connections_of "Zeq Quellor:in_$c" | grep -qx "system:capture_$c" || return 1
+        connections_of "Zeq Quellor:out_$c" | grep -qx "system:playback_$c" || return 1
+    done
+}
+
+# The ports a port is connected to, from jack_lsp -c (listed indented under the port).
+connections_of() {
+    echo "$connections" | awk -v port="$1" '/^[^ \t]/ { current = $0; next } current == port { sub(/^[ \t]+/, ""); print }'
+}
+
+# How often a whole line stands in a log.
+count_lines() {
+    grep -cxF -- "$2" "$1"
+}
+
+# Waits up to TENTHS tenths of a second for a log to hold a line COUNT times.
+wait_for_lines() {
+    for _ in $(seq 1 "$4"); do
+        [ "$(count_lines "$1" "$2")" -ge "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # ---------------------------------------------------------------- 1. first start
 step "first start on JACK, restoring a stored state with every switch on"
 "$probe" make-settings "$settings" strength=80 noise=-3 uiZoom=1.25 bypass=1 mute=1 ringout=1 lockFixed=1 \
@@ -272,6 +309,30 @@ click_bypass
 out=$("$loopClient" --expect grows --seconds 4) || fail "bypassed loop: $out"
 echo "$out"
 click_bypass
+
+step "the JACK server stops under the program and comes back (SIGTERM, then SIGKILL)"
+program_connected_to_device || fail "the program's ports are not connected to the device: $(jack_lsp -c)"
+device='JACK, output "system", input "system"'
+lostLine="Zeq Quellor: the audio device stopped ($device); trying to open it again every 2 s."
+backLine="Zeq Quellor: the audio device is running again ($device)."
+losses=0
+for signal in TERM KILL; do
+    losses=$((losses + 1))
+    kill "-$signal" "$jackPid"
+    wait "$jackPid" 2>/dev/null
+    wait_for_lines "$work/first.log" "$lostLine" "$losses" 100 || fail "no line on the lost server (SIG$signal)"
+    kill -0 "$appPid" 2>/dev/null || fail "the program ended with its server (SIG$signal)"
+    [ "$(count_lines "$work/first.log" "$backLine")" -eq $((losses - 1)) ] || fail "a running-again line with no server"
+    start_jack
+    wait_for_lines "$work/first.log" "$backLine" "$losses" 300 || fail "the program did not come back within 30 s (SIG$signal)"
+    for _ in $(seq 1 50); do program_connected_to_device && break; sleep 0.1; done
+    program_connected_to_device || fail "after SIG$signal the ports came back unconnected: $(jack_lsp -c)"
+    echo "SIG$signal: the program said it and came back connected"
+done
+[ "$(count_lines "$work/first.log" "$lostLine")" -eq 2 ] && [ "$(count_lines "$work/first.log" "$backLine")" -eq 2 ] \
+    || fail "one line each way per loss expected: $(grep -F 'audio device' "$work/first.log")"
+out=$("$loopClient" --expect bounded --seconds 6 --probe-hz "$howlHz") || fail "the loop after the server came back: $out"
+echo "$out"
 
 step "the help window opens from its button"
 click_help
@@ -335,6 +396,8 @@ for key in audioSetup filterState shouldMuteInput windowX windowY; do
 done
 expect_line "$stored" "windowX=123" "the stored window position"
 expect_line "$stored" "windowY=77" "the stored window position"
+grep -q 'audioInputDeviceName="system"' "$settings" && grep -q 'audioOutputDeviceName="system"' "$settings" \
+    || fail "the stored device set-up lost a side: $(grep -A 3 audioSetup "$settings")"
 expect_line "$stored" "strength=80.00 .*noise=-3.00 .*bypass=1.00 .*uiZoom=1.25" "the state stored at the close (the loaded one)"
 
 step "a second start restores the position, strength, noise and zoom, with the switches off"
