@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioSettingsWindow.h"
+#include "QueuedXEventDispatcher.h"
 #include "ui/ZeqLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -51,6 +52,9 @@ private:
     // Declared before the settings window, so it outlives it.
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
     std::unique_ptr<AudioSettingsWindow> settingsWindow;
+    // Exposures of the program's windows (one that grew, or a strip another uncovered)
+    // are painted when they come, not when the pointer next moves.
+    QueuedXEventDispatcher queuedXEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeqStandaloneWindow)
 };
