@@ -46,8 +46,13 @@ public:
     /** The options menu as the button shows it. */
     static juce::PopupMenu buildOptionsMenu();
 
+    /** Where the state dialogs open when no state file was chosen before: the documents
+        folder, or the home folder when there is no documents folder. */
+    static juce::File stateDialogStartFolder();
+
 private:
     void buttonClicked (juce::Button*) override;
+    void askForStateFile (juce::StandalonePluginHolder& holder, bool save);
 
     // Declared before the settings window, so it outlives it.
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
