@@ -1,6 +1,7 @@
 #include "ZeqStandaloneWindow.h"
 
 #include "ui/Palette.h"
+#include "ui/WindowPlacement.h"
 
 namespace
 {
@@ -37,6 +38,13 @@ void ZeqStandaloneWindow::resized()
 
     if (auto* button = findOptionsButton())
         button->setBounds (optionsButtonX, optionsButtonY, optionsButtonWidth, getTitleBarHeight() - 8);
+
+    // The editor's zoom grows the window from its top-left corner: at 150 % it can run
+    // past the right and bottom edges of the screen.
+    const bool grew = getWidth() > lastSize.x || getHeight() > lastSize.y;
+    lastSize = { getWidth(), getHeight() };
+    if (grew && isOnDesktop())
+        WindowPlacement::keepGrownWindowOnScreen (*this);
 }
 
 juce::TextButton* ZeqStandaloneWindow::findOptionsButton() const

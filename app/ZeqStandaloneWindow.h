@@ -57,6 +57,7 @@ private:
     // Declared before the settings window, so it outlives it.
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
     std::unique_ptr<AudioSettingsWindow> settingsWindow;
+    juce::Point<int> lastSize;  // the size of the last layout, to tell a growth
     // Exposures of the program's windows (one that grew, or a strip another uncovered)
     // are painted when they come, not when the pointer next moves.
     QueuedXEventDispatcher queuedXEvents;
