@@ -23,14 +23,13 @@ public:
     QueuedXEventDispatcher();
     ~QueuedXEventDispatcher() override;
 
-    /** Dispatches what the X library holds queued; returns how many events it held.
-        Called by the timer; public for tests. */
-    int dispatchQueuedEvents();
-
     static constexpr int intervalMs = 40;
 
 private:
     void timerCallback() override;
+
+    /** Dispatches what the X library holds queued; returns how many events it held. */
+    int dispatchQueuedEvents();
 
     JUCE_DECLARE_NON_COPYABLE (QueuedXEventDispatcher)
 };
