@@ -527,7 +527,9 @@ TEST_F (MainWindowTest, StateDialogsOpenInTheHomeFolderWhenThereIsNoDocumentsFol
     {
         const auto documents = home.getChildFile ("Documents");
         if (c.withDocuments)
+        {
             ASSERT_TRUE (documents.createDirectory());
+        }
         const auto expectedFolder = c.withDocuments ? documents : home;
         EXPECT_EQ (ZeqStandaloneWindow::stateDialogStartFolder(), expectedFolder);
 
