@@ -245,7 +245,12 @@ run_display() {
         twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
         twmPid=$!
         pids+=("$twmPid")
-        for _ in $(seq 1 100); do xprop -root WM_ICON_SIZE 2>/dev/null | grep -q "minimum" && break; sleep 0.1; done
+        # Ready once its own windows (menus, icon manager) hang from the root.
+        for _ in $(seq 1 100); do
+            xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && break
+            sleep 0.1
+        done
+        xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" || fail "twm did not start"
     fi
 
     export HOME="$work/home-$mode"
