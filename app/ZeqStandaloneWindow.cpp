@@ -1,6 +1,7 @@
 #include "ZeqStandaloneWindow.h"
 
 #include "ui/Palette.h"
+#include "ui/WindowPlacement.h"
 
 namespace
 {
@@ -37,6 +38,13 @@ void ZeqStandaloneWindow::resized()
 
     if (auto* button = findOptionsButton())
         button->setBounds (optionsButtonX, optionsButtonY, optionsButtonWidth, getTitleBarHeight() - 8);
+
+    // The editor's zoom grows the window from its top-left corner: at 150 % it can run
+    // past the right and bottom edges of the screen.
+    const bool grew = getWidth() > lastSize.x || getHeight() > lastSize.y;
+    lastSize = { getWidth(), getHeight() };
+    if (grew && isOnDesktop())
+        WindowPlacement::keepGrownWindowOnScreen (*this);
 }
 
 juce::TextButton* ZeqStandaloneWindow::findOptionsButton() const
@@ -89,9 +97,37 @@ void ZeqStandaloneWindow::handleMenu (int result)
                 settingsWindow = std::make_unique<AudioSettingsWindow> (
                     holder->deviceManager, this, deleteWindowLater (*this, &ZeqStandaloneWindow::settingsWindow));
             break;
-        case saveStateItem: holder->askUserToSaveState ({}); break;
-        case loadStateItem: holder->askUserToLoadState ({}); break;
+        case saveStateItem: askForStateFile (*holder, true); break;
+        case loadStateItem: askForStateFile (*holder, false); break;
         case resetItem: resetToDefaultState(); break;
         default: break;
     }
+}
+
+juce::File ZeqStandaloneWindow::stateDialogStartFolder()
+{
+    // The framework opens its state dialogs at the documents folder when no state file
+    // was chosen before. Where that folder does not exist, its dialogs take the missing
+    // folder for a file name: saving writes the state into a file called "Documents".
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void ZeqStandaloneWindow::askForStateFile (juce::StandalonePluginHolder& holder, bool save)
+{
+    // The holder starts its dialog at the stored "lastStateFile"; while none is stored,
+    // the start folder is lent to it for the opening of the dialog only.
+    auto* settings = holder.settings.get();
+    const auto startFolder = stateDialogStartFolder().getFullPathName();
+    const bool lendStart = settings != nullptr && settings->getValue ("lastStateFile").isEmpty();
+    if (lendStart)
+        settings->setValue ("lastStateFile", startFolder);
+
+    if (save)
+        holder.askUserToSaveState ({});
+    else
+        holder.askUserToLoadState ({});
+
+    if (lendStart && settings->getValue ("lastStateFile") == startFolder)
+        settings->removeValue ("lastStateFile");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioSettingsWindow.h"
+#include "QueuedXEventDispatcher.h"
 #include "ui/ZeqLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -45,12 +46,21 @@ public:
     /** The options menu as the button shows it. */
     static juce::PopupMenu buildOptionsMenu();
 
+    /** Where the state dialogs open when no state file was chosen before: the documents
+        folder, or the home folder when there is no documents folder. */
+    static juce::File stateDialogStartFolder();
+
 private:
     void buttonClicked (juce::Button*) override;
+    void askForStateFile (juce::StandalonePluginHolder& holder, bool save);
 
     // Declared before the settings window, so it outlives it.
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
     std::unique_ptr<AudioSettingsWindow> settingsWindow;
+    juce::Point<int> lastSize;  // the size of the last layout, to tell a growth
+    // Exposures of the program's windows (one that grew, or a strip another uncovered)
+    // are painted when they come, not when the pointer next moves.
+    QueuedXEventDispatcher queuedXEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeqStandaloneWindow)
 };

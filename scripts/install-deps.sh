@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-    xvfb xauth xdotool x11-utils imagemagick jackd2 espeak-ng sox
+    xvfb xauth xdotool x11-utils imagemagick jackd2 espeak-ng sox twm
     fonts-noto-extra
 )
 

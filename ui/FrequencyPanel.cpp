@@ -50,9 +50,13 @@ FrequencyPanel::FrequencyPanel (ZeqDefeedbackProcessor& processorToShow)
     freezeButton.setTooltip (utf8 ("Congela el gráfico (el procesado sigue funcionando)"));
     freezeButton.onClick = [this]
     {
-        // The peak hold restarts from the live line; the next tick repaints.
+        // The peak hold restarts from the live line. A steady or paused input brings
+        // no tick that repaints, so the old peak line goes now.
         if (! freezeButton.getToggleState())
+        {
             spectrumView.peakDb = spectrumView.liveDb;
+            spectrumView.repaint (spectrumView.getPlotArea().getSmallestIntegerContainer());
+        }
     };
 
     clearHistoryButton.setTooltip (utf8 ("Vacía la lista de esta ventana; no toca los filtros"));

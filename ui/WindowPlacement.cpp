@@ -46,6 +46,27 @@ juce::Rectangle<int> openingBounds (juce::Component* caller, int width, int heig
     return { width, height };
 }
 
+juce::Rectangle<int> keepGrownWindowInside (juce::Rectangle<int> window, juce::Rectangle<int> userArea)
+{
+    const auto fit = [] (int position, int size, int areaStart, int areaSize)
+    {
+        if (position >= areaStart && position + size <= areaStart + areaSize)
+            return position;
+        const int margin = size <= areaSize - 2 * insideMarginPx ? insideMarginPx : 0;
+        const int lowest = areaStart + margin;
+        const int highest = std::max (lowest, areaStart + areaSize - margin - size);
+        return juce::jlimit (lowest, highest, position);
+    };
+    return window.withPosition (fit (window.getX(), window.getWidth(), userArea.getX(), userArea.getWidth()),
+                                fit (window.getY(), window.getHeight(), userArea.getY(), userArea.getHeight()));
+}
+
+void keepGrownWindowOnScreen (juce::Component& window)
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds()))
+        window.setTopLeftPosition (keepGrownWindowInside (window.getBounds(), display->userArea).getPosition());
+}
+
 void keepOnScreen (juce::Component& window)
 {
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds()))

@@ -30,6 +30,19 @@ std::optional<juce::Rectangle<int>> userAreaForCaller (juce::Component* caller);
     else centred in the main display's user area (at the origin without a display). */
 juce::Rectangle<int> openingBounds (juce::Component* caller, int width, int height);
 
+/** Margin the framework leaves when it centres a window near a screen edge. */
+inline constexpr int insideMarginPx = 12;
+
+/** Where a window that has grown in place goes: left alone when it lies in the user
+    area; else, on each axis where it runs out, moved just enough to lie 12 px inside
+    the area (up to its edge when the margin leaves too little room, to its start when
+    the window is larger than the area). Its size is kept. */
+juce::Rectangle<int> keepGrownWindowInside (juce::Rectangle<int> window, juce::Rectangle<int> userArea);
+
+/** Moves a desktop window that has grown by keepGrownWindowInside, in the user area of
+    the display that holds most of it; leaves it alone when no display holds it. */
+void keepGrownWindowOnScreen (juce::Component& window);
+
 /** Moves and cuts a desktop window into the user area of the display that holds it,
     below the top cut; leaves it alone when no display holds it. */
 void keepOnScreen (juce::Component& window);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -449,4 +452,111 @@ TEST_F (MainWindowTest, SaveAndLoadOpenTheFrameworksDialogsWithTheirEnglishTitle
         EXPECT_EQ (windowsTitled (c.title), 0) << c.title;
         EXPECT_FALSE (settings->containsKey ("lastStateFile")) << c.title;
     }
+}
+
+namespace
+{
+/** Sets an environment variable for one scope. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* name, const juce::String& value) : name (name)
+    {
+        if (const auto* old = std::getenv (name))
+            previous = old;
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+/** The file browser inside the visible window with this title, or null. */
+juce::FileBrowserComponent* fileBrowserTitled (const juce::String& title)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == title && c->isVisible())
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c))
+                for (auto* child : box->getContentComponent()->getChildren())
+                    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                        return browser;
+    return nullptr;
+}
+
+/** The browser's file name box (its only direct text editor child). */
+juce::String fileNameShown (juce::FileBrowserComponent& browser)
+{
+    for (auto* child : browser.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor->getText();
+    return "(no file name box)";
+}
+} // namespace
+
+// In a home without a documents folder the framework's dialogs took the missing folder
+// for a file called "Documents", and saving wrote the state into it. They open in the
+// home folder with no name filled in; with a documents folder, there.
+TEST_F (MainWindowTest, StateDialogsOpenInTheHomeFolderWhenThereIsNoDocumentsFolder)
+{
+    const auto home = folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
+    const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+
+    struct Case
+    {
+        int item;
+        const char* title;
+        bool withDocuments;
+    };
+    for (const auto& c : { Case { ZeqStandaloneWindow::saveStateItem, "Save current state", false },
+                           Case { ZeqStandaloneWindow::loadStateItem, "Load a saved state", false },
+                           Case { ZeqStandaloneWindow::saveStateItem, "Save current state", true } })
+    {
+        const auto documents = home.getChildFile ("Documents");
+        if (c.withDocuments)
+        {
+            ASSERT_TRUE (documents.createDirectory());
+        }
+        const auto expectedFolder = c.withDocuments ? documents : home;
+        EXPECT_EQ (ZeqStandaloneWindow::stateDialogStartFolder(), expectedFolder);
+
+        window->handleMenu (c.item);
+        uitest::runMessageLoop (100);
+        auto* browser = fileBrowserTitled (c.title);
+        ASSERT_NE (browser, nullptr) << c.title;
+        EXPECT_EQ (browser->getRoot(), expectedFolder) << c.title;
+        EXPECT_TRUE (fileNameShown (*browser).isEmpty())
+            << c.title << (c.withDocuments ? ", with documents" : "") << ": shows " << fileNameShown (*browser);
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        uitest::runMessageLoop (100);
+        EXPECT_EQ (windowsTitled (c.title), 0) << c.title;
+        EXPECT_FALSE (settings->containsKey ("lastStateFile")) << "the lent start is not kept: " << c.title;
+        EXPECT_FALSE (documents.existsAsFile()) << c.title;
+    }
+
+    // A state file chosen before still decides where the dialog opens.
+    const auto chosen = home.getChildFile ("mi-estado");
+    settings->setValue ("lastStateFile", chosen.getFullPathName());
+    window->handleMenu (ZeqStandaloneWindow::saveStateItem);
+    uitest::runMessageLoop (100);
+    auto* browser = fileBrowserTitled ("Save current state");
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (fileNameShown (*browser), juce::String ("mi-estado"));
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (settings->getValue ("lastStateFile"), chosen.getFullPathName());
 }

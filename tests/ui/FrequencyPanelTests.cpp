@@ -7,6 +7,7 @@
 #include "ui/TextFormat.h"
 #include "ui/ZeqLookAndFeel.h"
 
+#include "SpectrumViewTestSupport.h"
 #include "TonePlayer.h"
 
 #include <gtest/gtest.h>
@@ -508,5 +509,53 @@ TEST (FrequencyPanel, RendersStatusCaptionsListsAndHistoryRows)
     for (int y = rows.getY(); y < rows.getBottom(); ++y)
         for (int x = rows.getX(); x < rows.getRight(); ++x)
             ASSERT_EQ (selected.getPixelAt (x, y), image.getPixelAt (x, y)) << x << ", " << y;
+    panel.setLookAndFeel (nullptr);
+}
+
+// Unfreezing restarts the peak line from the input line. With a steady input, or with
+// the analysis paused, no later tick repaints the plot, so the switch itself must: what
+// the window shows afterwards (its old picture repainted only where asked) is a fresh
+// paint of the same state.
+TEST (FrequencyPanel, UnfreezingRepaintsThePeakLineAtOnce)
+{
+    QuietPanel q;
+    auto& panel = q.panel;
+    ZeqLookAndFeel lookAndFeel;
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.setVisible (true);
+    auto* recorder = new uitest::RepaintRecorder();
+    panel.setCachedComponentImage (recorder);  // the panel owns it
+    auto& view = Probe::view (panel);
+
+    // A loud moment at -32 dBFS, then a steady quiet input: the input line settles low
+    // and the peak line still stands near -36 dB.
+    const auto snapshot = spectrumtest::snapshotWith (48000.0);
+    const auto loud = spectrumtest::flatSpectrum (-32.0f);
+    const auto quiet = spectrumtest::flatSpectrum (-70.0f);
+    view.update (&loud, spectrumtest::binHzAt (48000.0), snapshot);
+    for (int i = 0; i < 40; ++i)
+        view.update (&quiet, spectrumtest::binHzAt (48000.0), snapshot);
+    ASSERT_FALSE (view.peakDb.empty());
+    ASSERT_GT (view.peakDb.front(), -40.0f);
+    ASSERT_EQ (view.liveDb.front(), -70.0f);
+
+    auto& freeze = Probe::freezeButton (panel);
+    freeze.setToggleState (true, juce::sendNotificationSync);
+    auto screen = uitest::paintAsWindow (panel, 1.0f);
+    recorder->clear();
+
+    freeze.setToggleState (false, juce::sendNotificationSync);
+    ASSERT_EQ (view.peakDb, view.liveDb);
+    // Ticks that bring nothing new: the same spectrum again, then none (analysis paused).
+    view.update (&quiet, spectrumtest::binHzAt (48000.0), snapshot);
+    panel.timerCallback();
+    uitest::repaintInto (screen, panel, 1.0f, recorder->region (panel.getLocalBounds()));
+
+    const auto fresh = uitest::paintAsWindow (panel, 1.0f);
+    const auto differences = uitest::countDifferentPixels (screen, fresh, 1);
+    EXPECT_EQ (differences, 0) << "repainted: " << recorder->describe();
+    uitest::saveScreenshot (screen, "frequency_panel_after_unfreeze");
+    if (differences != 0)
+        uitest::saveScreenshot (fresh, "frequency_panel_after_unfreeze_expected");
     panel.setLookAndFeel (nullptr);
 }

@@ -60,3 +60,27 @@ TEST (WindowPlacement, CentredOnAPoint)
     EXPECT_EQ (describe (WindowPlacement::centredOn ({ 960, 540 }, 780, 540)), describe ({ 570, 270, 780, 540 }));
     EXPECT_EQ (describe (WindowPlacement::centredOn ({ 100, 50 }, 1040, 761)), describe ({ -420, -330, 1040, 761 }));
 }
+
+// The main window grows from its top-left corner when the zoom rises.
+TEST (WindowPlacement, AGrownWindowMovesOnlyAsFarAsItRunsOut)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> userArea, window, expected;
+    };
+    const Case cases[] = {
+        { "fits where it is: unchanged", { 0, 0, 1600, 1000 }, { 150, 100, 1298, 784 }, { 150, 100, 1298, 784 } },
+        { "touching the edges: unchanged", { 0, 0, 1600, 1000 }, { 302, 216, 1298, 784 }, { 302, 216, 1298, 784 } },
+        // Centred at 100 % on a 1600 x 1000 screen, then grown to 150 %.
+        { "past the right and the bottom", { 0, 0, 1600, 1000 }, { 367, 234, 1298, 784 }, { 290, 204, 1298, 784 } },
+        { "past the right only", { 0, 0, 1600, 1000 }, { 400, 100, 1298, 784 }, { 290, 100, 1298, 784 } },
+        { "off the left and the top", { 0, 0, 1600, 1000 }, { -40, -5, 866, 532 }, { 12, 12, 866, 532 } },
+        { "offset display with a bar", { 1600, 30, 1280, 994 }, { 2200, 400, 1082, 658 }, { 1786, 354, 1082, 658 } },
+        { "within the margin's room only", { 0, 0, 1300, 790 }, { 100, 50, 1298, 784 }, { 2, 6, 1298, 784 } },
+        { "larger than the area", { 0, 0, 1280, 720 }, { 200, 100, 1298, 784 }, { 0, 0, 1298, 784 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (describe (WindowPlacement::keepGrownWindowInside (c.window, c.userArea)), describe (c.expected)) << c.what;
+}
