@@ -22,15 +22,9 @@ if [ -z "${ZEQ_DAMAGED_INSIDE_DISPLAY:-}" ]; then
     exec "$(dirname "$0")/with_display.sh" "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
+# shellcheck source=tests/app_test_support.sh
+. "$(dirname "$0")/app_test_support.sh"
+set_up_work_folder 0   # a program left running is killed at once
 
 current=""
 fail() {
@@ -38,8 +32,6 @@ fail() {
     [ -f "$work/$current.log" ] && { echo "--- its standard error"; tail -n 20 "$work/$current.log"; }
     exit 1
 }
-# shellcheck source=tests/wait_for_exit.sh
-. "$(dirname "$0")/wait_for_exit.sh"
 
 export JACK_DEFAULT_SERVER="zeq_damaged_none_$$"
 export JACK_NO_START_SERVER=1

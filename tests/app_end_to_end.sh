@@ -27,66 +27,19 @@ loopClient="$2"
 probe="$3"
 screenshots="$4"
 
-work=$(mktemp -d)
-pids=()
-
-# Stops what the test started, newest first (the program before the JACK server, the
-# server before the display); a process that does not stop in 5 s is killed.
-cleanup() {
-    local i pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid="${pids[$i]}"
-        kill "$pid" 2>/dev/null || continue
-        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-    rm -f /dev/shm/jack_sem.*"_${JACK_DEFAULT_SERVER:-none}_"*
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
-fail() {
-    echo "FAIL: $*"
-    [ -n "${DISPLAY:-}" ] && mkdir -p "$screenshots" && import -window root "$screenshots/app_failure.png" 2>/dev/null \
-        && echo "the display at the failure: $screenshots/app_failure.png"
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
-    done
-    exit 1
-}
-
-# shellcheck source=tests/wait_for_exit.sh
-. "$(dirname "$0")/wait_for_exit.sh"
+# shellcheck source=tests/app_test_support.sh
+. "$(dirname "$0")/app_test_support.sh"
+set_up_work_folder
+fail() { report_failure "FAIL: $*" app_failure; }
 
 step() { echo "== $*"; }
 
 # ---------------------------------------------------------------- display and audio
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 1 500); do [ -s "$work/display" ] && break; sleep 0.01; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-# One server name per build folder: the machine's JACK registry has room for a few
-# servers only, and a name used again reclaims the slot of a server that died.
-export JACK_DEFAULT_SERVER="zeq_e2e_$(echo "$screenshots" | cksum | cut -d ' ' -f 1)"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
-jackPid=""
-start_jack() {
-    jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >>"$work/jackd.log" 2>&1 &
-    jackPid=$!
-    pids+=("$jackPid")
-    for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "the JACK dummy server did not start"
-}
+start_display
+use_own_jack_server zeq_e2e
 start_jack
 
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -p "$HOME"
+use_home home
 settings="$XDG_CONFIG_HOME/Zeq Quellor/Zeq Quellor.settings"
 
 # ---------------------------------------------------------------- helpers
@@ -100,17 +53,6 @@ start_app() {
     for _ in $(seq 1 100); do [ "$(program_ports)" -eq 4 ] && break; sleep 0.1; done
     [ "$(program_ports)" -eq 4 ] || fail "the program's JACK ports are missing: $(jack_lsp)"
     sleep 1   # the first passes of the message loop lay the window out
-}
-
-# Prints the id of the visible window with exactly this title.
-wait_for_window() {
-    local id
-    for _ in $(seq 1 150); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
 }
 
 count_windows() {
@@ -127,18 +69,6 @@ wait_until_gone() {
 
 geometry_of() {
     xdotool getwindowgeometry --shell "$1"
-}
-
-# A new window may still be placed and sized after it shows; a click aimed at one of
-# its parts waits until it stays put.
-wait_for_steady_geometry() {
-    local last="" now
-    for _ in $(seq 1 50); do
-        now=$(geometry_of "$1")
-        [ "$now" = "$last" ] && return 0
-        last=$now
-        sleep 0.2
-    done
 }
 
 screenshot() {

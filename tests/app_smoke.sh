@@ -16,23 +16,10 @@ if [ -z "${ZEQ_SMOKE_INSIDE_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
-fail() {
-    echo "FAIL: $*"
-    for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done
-    exit 1
-}
-# shellcheck source=tests/wait_for_exit.sh
-. "$(dirname "$0")/wait_for_exit.sh"
+# shellcheck source=tests/app_test_support.sh
+. "$(dirname "$0")/app_test_support.sh"
+set_up_work_folder 0   # a program left running is killed at once
+fail() { report_failure "FAIL: $*"; }
 
 # No JACK server for this program, whatever else runs on the machine.
 export JACK_DEFAULT_SERVER="zeq_smoke_none_$$"
@@ -89,9 +76,7 @@ no_display unreachable DISPLAY=:54321
 
 # ---------------------------------------------------------------- 2. nothing set up
 echo "== no sound card, no JACK server, no settings file; two copies"
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -p "$HOME"
+use_home home
 "$app" >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")

@@ -23,52 +23,19 @@ set -u
 app="$1"
 screenshots="$2"
 
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    local i pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid="${pids[$i]}"
-        kill "$pid" 2>/dev/null || continue
-        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-    rm -f /dev/shm/jack_sem.*"_${JACK_DEFAULT_SERVER:-none}_"*
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
+# shellcheck source=tests/app_test_support.sh
+. "$(dirname "$0")/app_test_support.sh"
+set_up_work_folder
 
 mode=""
-fail() {
-    echo "FAIL ($mode): $*"
-    [ -n "${DISPLAY:-}" ] && mkdir -p "$screenshots" && import -window root "$screenshots/growth_failure.png" 2>/dev/null \
-        && echo "the display at the failure: $screenshots/growth_failure.png"
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
-    done
-    exit 1
-}
+fail() { report_failure "FAIL ($mode): $*" growth_failure; }
 
 step() { echo "== $mode: $*"; }
 
 # ---------------------------------------------------------------- audio and home
-export JACK_DEFAULT_SERVER="zeq_growth_$(echo "$screenshots" | cksum | cut -d ' ' -f 1)"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
-jackPid=""
-
 # The program starts with no device (nothing on screen moves, so nothing else paints);
 # the server comes for the settings window.
-start_jack() {
-    jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd-$mode.log" 2>&1 &
-    jackPid=$!
-    pids+=("$jackPid")
-    for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-    jack_lsp >/dev/null 2>&1 || fail "the JACK dummy server did not start"
-}
+use_own_jack_server zeq_growth
 
 # twm's own fonts are not installed; the server's built-in one serves. Windows keep the
 # place the program asks for instead of waiting for a click.
@@ -84,16 +51,6 @@ UsePPosition "on"
 EOF
 
 # ---------------------------------------------------------------- helpers
-wait_for_window() {
-    local id
-    for _ in $(seq 1 150); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
 # X=, Y=, WIDTH=, HEIGHT= of a window on the screen. The X server's own absolute
 # position: under twm, xdotool's guess from the frame is off by the title bar.
 geometry_of() {
@@ -126,16 +83,6 @@ wait_for_height_change() {
     done
     echo "$now"
     return 1
-}
-
-wait_for_steady_geometry() {
-    local last="" now
-    for _ in $(seq 1 50); do
-        now=$(geometry_of "$1")
-        [ "$now" = "$last" ] && return 0
-        last=$now
-        sleep 0.2
-    done
 }
 
 screenshot() { import -window root "$1" || fail "could not take a screenshot"; }
@@ -234,13 +181,8 @@ settings_growth_painted() {
 
 run_display() {
     mode="$1"
-    local xvfb twmPid=""
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display-$mode" 2>"$work/xvfb-$mode.log" &
-    xvfb=$!
-    pids+=("$xvfb")
-    for _ in $(seq 1 500); do [ -s "$work/display-$mode" ] && break; sleep 0.01; done
-    [ -s "$work/display-$mode" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display-$mode")"
+    local twmPid=""
+    start_display "-$mode"
     if [ "$mode" = twm ]; then
         twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
         twmPid=$!
@@ -253,9 +195,7 @@ run_display() {
         xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" || fail "twm did not start"
     fi
 
-    export HOME="$work/home-$mode"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    mkdir -p "$HOME"
+    use_home "home-$mode"
     "$app" >"$work/app-$mode.log" 2>&1 &
     local appPid=$!
     pids+=("$appPid")
@@ -296,7 +236,7 @@ run_display() {
 
     step "Audio y MIDI grows when the output device opens, the pointer inside it"
     beforeSettings="$work/before-settings-$mode.png"
-    start_jack
+    start_jack "-$mode"
     xdotool mousemove --window "$main" 50 13   # off the strip the settings window may uncover
     screenshot "$beforeSettings"
     click_in_window "$main" 50 13
@@ -342,8 +282,8 @@ run_display() {
     [ -n "$twmPid" ] && kill "$twmPid" 2>/dev/null
     kill "$jackPid" 2>/dev/null
     wait "$jackPid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    kill "$displayPid" 2>/dev/null
+    wait "$displayPid" 2>/dev/null
 }
 
 run_display bare
