@@ -151,6 +151,19 @@ panel_point() {
     awk -v w="$1" -v px="$2" -v py="$3" 'BEGIN { printf "%d %d", 1 + px * (w - 2) / 720, 27 + py * (w - 2) / 720 }'
 }
 
+# Chooses item ITEM of the zoom box's three with the mouse in the main window, now
+# WIDTH wide, and waits until the window is NEW_WIDTH x NEW_HEIGHT and stays put; sets
+# X, Y, WIDTH, HEIGHT to where it ends.
+#   choose_zoom WIDTH ITEM NEW_WIDTH NEW_HEIGHT
+choose_zoom() {
+    local px py
+    read -r px py < <(panel_point "$1" 537 30)
+    choose_from_list "$main" "$px" "$py" "$2" 3
+    wait_for_size "$main" "$3" "$4" >/dev/null || fail "the window did not grow to $3 x $4"
+    wait_for_steady_geometry "$main"
+    eval "$(geometry_of "$main")"
+}
+
 # ---------------------------------------------------------------- the checks
 # The main window, where it is now, shows no black and its background at the corner.
 main_window_painted() {
@@ -207,20 +220,12 @@ run_display() {
     echo "main window at $X,$Y, $WIDTH x $HEIGHT"
 
     step "zoom 125 %: the window grows in place and paints all of it"
-    read -r px py < <(panel_point 866 537 30)
-    choose_from_list "$main" "$px" "$py" 2 3
-    wait_for_size "$main" 1082 658 >/dev/null || fail "the window did not grow to 1082 x 658"
-    wait_for_steady_geometry "$main"
-    eval "$(geometry_of "$main")"
+    choose_zoom 866 2 1082 658
     [ "$mode" = twm ] || [ "$X,$Y" = "$startX,$startY" ] || fail "the window moved from $startX,$startY to $X,$Y though it fits"
     check_screen "growth_${mode}_zoom125" main_window_painted || fail "zoom 125 %: $lastReason"
 
     step "zoom 150 %: the window stays on the screen and paints all of it"
-    read -r px py < <(panel_point 1082 537 30)
-    choose_from_list "$main" "$px" "$py" 3 3
-    wait_for_size "$main" 1298 784 >/dev/null || fail "the window did not grow to 1298 x 784"
-    wait_for_steady_geometry "$main"
-    eval "$(geometry_of "$main")"
+    choose_zoom 1082 3 1298 784
     wx=$X; wy=$Y; ww=$WIDTH; wh=$HEIGHT
     echo "main window at $wx,$wy, $ww x $wh"
     if [ "$mode" = bare ]; then
