@@ -127,19 +127,31 @@ void AudioDeviceWatcher::tryToReopen()
     deviceManager.closeAudioDevice();
 
     // The stored set-up keeps the input and output device names and the chosen channels
-    // as the user set them; opening it again is what the start-up did. Without one, the
-    // device was opened from the defaults and the set-up it ran with is opened again.
+    // as the user set them; opening it again is what the start-up did.
     if (storedSetup != nullptr)
         deviceManager.initialise (inputChannels, outputChannels, storedSetup.get(), false);
-    else
-        deviceManager.setAudioDeviceSetup (lostSetup, false);
 
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || ! device->isPlaying())
+    // Without one, the device was opened from the defaults. And where the stored set-up
+    // cannot open, the start-up fell back from it to the device that was lost, which is
+    // listed again: the set-up it ran with is opened again, the stored one kept as it is.
+    if (! isPlaying())
+    {
+        if (deviceManager.getCurrentAudioDeviceType() != lostTypeName)
+            deviceManager.setCurrentAudioDeviceType (lostTypeName, false);
+        deviceManager.setAudioDeviceSetup (lostSetup, false);
+    }
+
+    if (! isPlaying())
         return;   // Gone again in between: the next period tries again.
 
     report (backMessage (describeSetup (deviceManager.getCurrentAudioDeviceType(), deviceManager.getAudioDeviceSetup())));
     stopWaiting();
+}
+
+bool AudioDeviceWatcher::isPlaying() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
 }
 
 void AudioDeviceWatcher::stopWaiting()

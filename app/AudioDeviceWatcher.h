@@ -18,7 +18,8 @@
     the choice as the new set-up. So: a device that is still current, still asked for
     channels and no longer plays was lost; while the stored set-up is the one it was
     when the device was lost, the watcher rescans that device type every retry period
-    and reopens the set-up once its devices are listed; as soon as the stored set-up
+    and reopens the set-up once its devices are listed (the stored one, or where that
+    cannot open, the one the device ran with); as soon as the stored set-up
     changes (the user chose another device or none) or a device plays again, it stops
     waiting and leaves the device alone.
 
@@ -64,6 +65,7 @@ private:
     bool storedSetupChanged() const;
     bool lostDeviceIsListed() const;
     void tryToReopen();
+    bool isPlaying() const;
     void stopWaiting();
 
     juce::AudioDeviceManager& deviceManager;

@@ -95,7 +95,7 @@ double peakOf (const std::vector<float>& signal)
 
 // The engine runs at 48 kHz with two fixed notches and two dynamic ones found on rings,
 // and the device comes back at a lower rate. Every notch above 0.45 x the new rate (all
-// four at 8 kHz, three at 16 kHz, two at 22.05 kHz, none at 32 kHz) must pass noise
+// four at 8 and 16 kHz, two at 22.05 kHz, none at 32 kHz) must pass noise
 // unchanged: no gain, no block silenced by the bank's non-finite guard. The slots, the
 // stored fixed notches and the event log are kept, and back at 48 kHz the fixed notches
 // cut again.

@@ -301,6 +301,48 @@ INSTANTIATE_TEST_SUITE_P (Started, AudioDeviceWatcherRecovery,
                           ::testing::Values (StartedFrom::storedSetup, StartedFrom::defaults),
                           [] (const auto& info) { return info.param == StartedFrom::storedSetup ? "FromStoredSetup" : "FromDefaults"; });
 
+// The stored device could not open at start, so the start-up fell back to another one;
+// when that one is lost and comes back, it is opened again, and the stored set-up (the
+// user's choice, still unavailable) is kept for the next start.
+TEST (AudioDeviceWatcher, ADeviceTheStartUpFellBackToIsReopenedWhenTheStoredOneCannotOpen)
+{
+    FakeServer server;
+    server.running = { "other" };
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<FakeType> (server));
+    juce::XmlElement stored ("DEVICESETUP");
+    stored.setAttribute ("deviceType", "Fake");
+    stored.setAttribute ("audioOutputDeviceName", "card");
+    stored.setAttribute ("audioInputDeviceName", "card");
+    manager.initialise (2, 2, &stored, true);
+    const auto device = [&] { return dynamic_cast<FakeDevice*> (manager.getCurrentAudioDevice()); };
+    ASSERT_NE (device(), nullptr);
+    ASSERT_EQ (device()->outputName, "other") << "the start-up fell back to the device that is there";
+
+    juce::StringArray lines;
+    AudioDeviceWatcher watcher (manager, 2, 2, [&lines] (const juce::String& line) { lines.add (line); }, WatchedDevice::retryMs);
+    uitest::runMessageLoop (50);
+
+    server.running.clear();
+    device()->loseServer();
+    uitest::runMessageLoop (50);
+    ASSERT_TRUE (watcher.isWaitingForDevice());
+
+    server.running = { "other" };
+    for (int i = 0; i < 200 && ! (device() != nullptr && device()->isPlaying()); ++i)
+        uitest::runMessageLoop (10);
+    ASSERT_TRUE (device() != nullptr && device()->isPlaying()) << "the device that ran never came back";
+    EXPECT_EQ (device()->outputName, "other");
+    EXPECT_EQ (device()->inputName, "other");
+    EXPECT_FALSE (watcher.isWaitingForDevice());
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[1].contains ("running again")) << lines[1];
+
+    const auto storedAfter = manager.createStateXml();
+    ASSERT_NE (storedAfter, nullptr);
+    EXPECT_EQ (storedAfter->getStringAttribute ("audioOutputDeviceName"), "card") << "the user's choice is kept";
+}
+
 // What the user does in "Audio y MIDI" is left as the user made it, before and after a loss.
 struct UserChoiceCase
 {
