@@ -16,5 +16,5 @@ AudioSettingsWindow::AudioSettingsWindow (juce::AudioDeviceManager& deviceManage
         centreAroundComponent (centreAround, getWidth(), getHeight());
     else
         centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    showOnDesktop();
 }

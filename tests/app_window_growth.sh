@@ -250,10 +250,14 @@ run_display() {
     local settings
     settings=$(wait_for_window "Audio y MIDI") || fail "the settings window did not open"
     wait_for_steady_geometry "$settings"
+    # Its rows are 540 px wide inside a 1-pixel border, whatever the device.
+    eval "$(geometry_of "$settings")"
+    [ "$WIDTH" = 542 ] || fail "the settings window opened $WIDTH x $HEIGHT at $X,$Y, not 542 wide"
+    local openH=$HEIGHT
     # On JACK with its output device closed the window is small; opening "system" again
     # grows it by the rows of channels, sample rate and buffer size.
     choose_from_list "$settings" 300 62 2 2             # Tipo de driver: JACK
-    wait_for_height_change "$settings" "$HEIGHT" >/dev/null || fail "choosing JACK did not change the settings window"
+    wait_for_height_change "$settings" "$openH" >/dev/null || fail "choosing JACK did not change the settings window"
     wait_for_steady_geometry "$settings"
     eval "$(geometry_of "$settings")"
     if [ "$HEIGHT" -ge 300 ]; then                      # JACK opened its device itself

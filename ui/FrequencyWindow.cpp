@@ -15,5 +15,5 @@ FrequencyWindow::FrequencyWindow (ZeqDefeedbackProcessor& processor, juce::Compo
     const int height = WindowPlacement::frequencyWindowHeight (WindowPlacement::userAreaForCaller (caller));
     setBounds (WindowPlacement::openingBounds (caller, openingWidthPx, height));
     WindowPlacement::keepOnScreen (*this);
-    setVisible (true);
+    showOnDesktop();
 }

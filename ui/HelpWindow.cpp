@@ -12,5 +12,5 @@ HelpWindow::HelpWindow (juce::Component* caller, std::function<void()> onClose)
 
     setBounds (WindowPlacement::openingBounds (caller, widthPx, heightPx));
     WindowPlacement::keepOnScreen (*this);
-    setVisible (true);
+    showOnDesktop();
 }

@@ -22,7 +22,12 @@ public:
     void closeButtonPressed() override;
 
 protected:
+    /** The window is not on the desktop until showOnDesktop(). */
     SecondaryWindow (const juce::String& title, int requiredButtons, std::function<void()> onClose);
+
+    /** Creates the desktop window with the content, style and bounds set by now, and
+        shows it: the window manager sees it once, as it is. */
+    void showOnDesktop();
 
 private:
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;
