@@ -197,13 +197,21 @@ run_display() {
     local twmPid=""
     start_display "-$mode"
     if [ "$mode" = twm ]; then
-        twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
-        twmPid=$!
-        pids+=("$twmPid")
-        # Ready once its own windows (menus, icon manager) hang from the root.
-        for _ in $(seq 1 100); do
-            xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && break
-            sleep 0.1
+        # Ready once its own windows (menus, icon manager) hang from the root. On a machine
+        # busy with other virtual displays twm now and then fails to open its display at
+        # once and exits; it is started again, three times at most.
+        local attempt
+        for attempt in 1 2 3; do
+            twm -f "$work/twmrc" >>"$work/twm.log" 2>&1 &
+            twmPid=$!
+            pids+=("$twmPid")
+            for _ in $(seq 1 100); do
+                xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && break 2
+                kill -0 "$twmPid" 2>/dev/null || break
+                sleep 0.1
+            done
+            echo "twm did not come up (attempt $attempt)"
+            sleep 0.5
         done
         xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" || fail "twm did not start"
     fi
