@@ -73,8 +73,7 @@ void AudioDeviceWatcher::check()
     }
 
     // A device that plays again, or a set-up stored since, is the user's choice: leave it.
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if ((device != nullptr && device->isPlaying()) || storedSetupChanged())
+    if (isPlaying() || storedSetupChanged())
         stopWaiting();
 }
 
@@ -83,8 +82,7 @@ bool AudioDeviceWatcher::deviceWasLost() const
     // Stopped while still current and asked for channels: every stop the device manager
     // makes itself either deletes the device, starts it again at once, or leaves it with
     // no channels (the user switched them all off).
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || device->isPlaying())
+    if (deviceManager.getCurrentAudioDevice() == nullptr || isPlaying())
         return false;
 
     const auto setup = deviceManager.getAudioDeviceSetup();

@@ -141,7 +141,8 @@ private:
 enum class StartedFrom
 {
     storedSetup,
-    defaults
+    defaults,
+    fallbackFromStoredSetup   // the stored "card" was not there: the default "other" opened
 };
 
 void PrintTo (StartedFrom from, std::ostream* os)
@@ -156,13 +157,18 @@ struct WatchedDevice
     explicit WatchedDevice (StartedFrom from = StartedFrom::storedSetup)
     {
         manager.addAudioDeviceType (std::make_unique<FakeType> (server));
-        if (from == StartedFrom::storedSetup)
+        if (from != StartedFrom::defaults)
         {
             juce::XmlElement stored ("DEVICESETUP");
             stored.setAttribute ("deviceType", "Fake");
             stored.setAttribute ("audioOutputDeviceName", "card");
             stored.setAttribute ("audioInputDeviceName", "card");
-            EXPECT_EQ (manager.initialise (2, 2, &stored, false), juce::String());
+            // As the standalone holder starts: a stored device that is not there falls
+            // back to the default one.
+            const bool fallBack = from == StartedFrom::fallbackFromStoredSetup;
+            if (fallBack)
+                server.running = { "other" };
+            EXPECT_EQ (manager.initialise (2, 2, &stored, fallBack), juce::String());
         }
         else
         {
@@ -306,39 +312,22 @@ INSTANTIATE_TEST_SUITE_P (Started, AudioDeviceWatcherRecovery,
 // user's choice, still unavailable) is kept for the next start.
 TEST (AudioDeviceWatcher, ADeviceTheStartUpFellBackToIsReopenedWhenTheStoredOneCannotOpen)
 {
-    FakeServer server;
-    server.running = { "other" };
-    juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::make_unique<FakeType> (server));
-    juce::XmlElement stored ("DEVICESETUP");
-    stored.setAttribute ("deviceType", "Fake");
-    stored.setAttribute ("audioOutputDeviceName", "card");
-    stored.setAttribute ("audioInputDeviceName", "card");
-    manager.initialise (2, 2, &stored, true);
-    const auto device = [&] { return dynamic_cast<FakeDevice*> (manager.getCurrentAudioDevice()); };
-    ASSERT_NE (device(), nullptr);
-    ASSERT_EQ (device()->outputName, "other") << "the start-up fell back to the device that is there";
+    WatchedDevice watched (StartedFrom::fallbackFromStoredSetup);
+    ASSERT_TRUE (watched.playing());
+    ASSERT_EQ (watched.device()->outputName, "other") << "the start-up fell back to the device that is there";
 
-    juce::StringArray lines;
-    AudioDeviceWatcher watcher (manager, 2, 2, [&lines] (const juce::String& line) { lines.add (line); }, WatchedDevice::retryMs);
-    uitest::runMessageLoop (50);
+    watched.loseServer();
+    ASSERT_TRUE (watched.watcher->isWaitingForDevice());
 
-    server.running.clear();
-    device()->loseServer();
-    uitest::runMessageLoop (50);
-    ASSERT_TRUE (watcher.isWaitingForDevice());
+    watched.server.running = { "other" };
+    ASSERT_TRUE (watched.waitFor ([&] { return watched.playing(); })) << "the device that ran never came back";
+    EXPECT_EQ (watched.device()->outputName, "other");
+    EXPECT_EQ (watched.device()->inputName, "other");
+    EXPECT_FALSE (watched.watcher->isWaitingForDevice());
+    ASSERT_EQ (watched.lines.size(), 2);
+    EXPECT_TRUE (watched.lines[1].contains ("running again")) << watched.lines[1];
 
-    server.running = { "other" };
-    for (int i = 0; i < 200 && ! (device() != nullptr && device()->isPlaying()); ++i)
-        uitest::runMessageLoop (10);
-    ASSERT_TRUE (device() != nullptr && device()->isPlaying()) << "the device that ran never came back";
-    EXPECT_EQ (device()->outputName, "other");
-    EXPECT_EQ (device()->inputName, "other");
-    EXPECT_FALSE (watcher.isWaitingForDevice());
-    ASSERT_EQ (lines.size(), 2);
-    EXPECT_TRUE (lines[1].contains ("running again")) << lines[1];
-
-    const auto storedAfter = manager.createStateXml();
+    const auto storedAfter = watched.manager.createStateXml();
     ASSERT_NE (storedAfter, nullptr);
     EXPECT_EQ (storedAfter->getStringAttribute ("audioOutputDeviceName"), "card") << "the user's choice is kept";
 }
