@@ -90,11 +90,11 @@ std::unique_ptr<SettingsFile> AppSettings::openUserFile()
             if (exists && hasDamagedState (*settings))
             {
                 // The rest of the file stays in use; the state it held is kept in a copy only.
-                const auto copy = settingscheck::setAsideFileFor (file);
-                const bool copied = file.copyFileTo (copy);
+                const auto copy = settingscheck::setAside (file, true);
                 reporter ("Zeq Quellor: the stored state in the settings file " + quoted (file) + " is damaged and is ignored; "
-                          + (copied ? "the file as it was is kept as " + quoted (copy) + "."
-                                    : "the file as it was could not be kept as " + quoted (copy) + "."));
+                          + (copy != juce::File() ? "the file as it was is kept as " + quoted (copy) + "."
+                                                  : "the file as it was could not be kept as "
+                                                        + quoted (settingscheck::setAsideNameFor (file)) + "."));
                 settings->removeValue (settingscheck::stateKey);
             }
             return settings;
@@ -103,8 +103,8 @@ std::unique_ptr<SettingsFile> AppSettings::openUserFile()
 
     // Not readable: set aside, and start as with no file.
     settings.reset();
-    const auto aside = settingscheck::setAsideFileFor (file);
-    if (file.moveFileTo (aside))
+    const auto aside = settingscheck::setAside (file, false);
+    if (aside != juce::File())
     {
         reporter ("Zeq Quellor: the settings file " + quoted (file) + " could not be read safely; it is kept as " + quoted (aside)
                   + " and the program starts without it.");
@@ -112,7 +112,8 @@ std::unique_ptr<SettingsFile> AppSettings::openUserFile()
     }
 
     // It stays where it is, unread and never overwritten.
-    reporter ("Zeq Quellor: the settings file " + quoted (file) + " could not be read safely nor be set aside as " + quoted (aside)
+    reporter ("Zeq Quellor: the settings file " + quoted (file) + " could not be read safely nor be set aside as "
+              + quoted (settingscheck::setAsideNameFor (file))
               + "; the program starts without it and keeps no settings.");
     auto options = fileOptions();
     options.doNotSave = true;

@@ -3,9 +3,13 @@
 #include "engine/StoredState.h"
 #include "engine/XmlReaderGuard.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace settingscheck
 {
@@ -30,10 +34,17 @@ bool isSafeToRead (const juce::File& file)
     return file.getSize() <= maxFileBytes && file.loadFileAsData (bytes) && isSafeToRead (bytes);
 }
 
+bool reachesXmlReader (const juce::String& value)
+{
+    // The reader skips blanks as the framework's trimStart does (the same character
+    // test), then reads an element only where a "<" stands.
+    return value.trimStart().startsWithChar ('<');
+}
+
 bool valuesAreSafe (const juce::StringPairArray& values)
 {
     for (const auto& value : values.getAllValues())
-        if (! xmlreaderguard::isSafeForXmlReader (value.toStdString()))
+        if (reachesXmlReader (value) && ! xmlreaderguard::isSafeForXmlReader (value.toStdString()))
             return false;
     return true;
 }
@@ -65,8 +76,70 @@ bool isReadableState (const juce::String& storedValue)
     return storedstate::readDocument (blob.getData(), static_cast<int> (blob.getSize())) != nullptr;
 }
 
-juce::File setAsideFileFor (const juce::File& file)
+namespace
 {
-    return file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+enum class Move
+{
+    moved,
+    nameTaken,
+    failed
+};
+
+/** A rename that fails where a file already has the new name. The framework's own
+    move deletes the target first, and a check for a free name before it leaves a gap
+    in which another program can take the name. */
+Move moveWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto* from = source.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return Move::moved;
+    if (errno == EEXIST)
+        return Move::nameTaken;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Move::failed;
+
+    // A file system without that rename: a hard link, too, is made only where no file
+    // is; the old name then goes.
+    if (::link (from, to) != 0)
+        return errno == EEXIST ? Move::nameTaken : Move::failed;
+    ::unlink (from);
+    return Move::moved;
+}
+} // namespace
+
+juce::File moveToFreeName (const juce::File& source, const juce::File& wantedName)
+{
+    // Far more set-aside files than anyone keeps; a bound all the same.
+    constexpr int maxNumber = 10000;
+    for (int number = 1; number <= maxNumber; ++number)
+    {
+        const auto target = number == 1 ? wantedName : juce::File (wantedName.getFullPathName() + juce::String (number));
+        switch (moveWithoutReplacing (source, target))
+        {
+            case Move::moved: return target;
+            case Move::failed: return {};
+            case Move::nameTaken: break;
+        }
+    }
+    return {};
+}
+
+juce::File setAsideNameFor (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
+juce::File setAside (const juce::File& file, bool keepOriginal)
+{
+    if (! keepOriginal)
+        return moveToFreeName (file, setAsideNameFor (file));
+
+    // The copy is made under a name of its own first, so that no set-aside name ever
+    // shows a part of it.
+    juce::TemporaryFile copy (file);
+    if (! file.copyFileTo (copy.getFile()))
+        return {};
+    return moveToFreeName (copy.getFile(), setAsideNameFor (file));
 }
 } // namespace settingscheck

@@ -26,7 +26,13 @@ bool isSafeToRead (const juce::MemoryBlock& bytes);
 /** The same for a file, which is read only when it is within the bound. */
 bool isSafeToRead (const juce::File& file);
 
-/** True when every stored value is text the framework's XML reader survives. */
+/** True when the framework's XML reader would parse this stored value: its first
+    character after blanks is "<". The reader gives up at once on any other value, so
+    such a value (a file name holding "<!" or "<?") reaches none of its faults. */
+bool reachesXmlReader (const juce::String& value);
+
+/** True when every stored value that reaches the framework's XML reader is text the
+    reader survives. */
 bool valuesAreSafe (const juce::StringPairArray& values);
 
 /** True when a stored "filterState" value is a state the processor takes: the framework's
@@ -35,7 +41,18 @@ bool valuesAreSafe (const juce::StringPairArray& values);
     than the state blob's bound, holding a readable state document. */
 bool isReadableState (const juce::String& storedValue);
 
-/** A name beside the file that says it was set aside and is used by no other file:
-    "<name>.damaged", then "<name>.damaged2", "<name>.damaged3" and so on. */
-juce::File setAsideFileFor (const juce::File& file);
+/** Gives the file the name it is asked to take, or the first of "<name>2", "<name>3"
+    and so on that no file has, never replacing a file: two programs setting files aside
+    at the same moment cannot pick one name. Returns the name the file now has, or an
+    empty file when it could not be moved. */
+juce::File moveToFreeName (const juce::File& source, const juce::File& wantedName);
+
+/** The name a damaged file is first set aside under: "<name>.damaged". */
+juce::File setAsideNameFor (const juce::File& file);
+
+/** Moves a damaged file aside, or with keepOriginal puts a copy of it there, under
+    "<name>.damaged", then "<name>.damaged2", "<name>.damaged3" and so on, never
+    replacing an earlier one. A copy shows under its name only once it is complete.
+    Returns the file set aside, or an empty file when that failed. */
+juce::File setAside (const juce::File& file, bool keepOriginal);
 } // namespace settingscheck

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 struct TempFolder
@@ -249,12 +253,130 @@ TEST (SettingsCheck, OnlyFilesTheFrameworksReaderSurvivesAreHandedToIt)
     for (const auto& c : cases)
         EXPECT_EQ (settingscheck::isSafeToRead (bytesOf (c.bytes)), c.safe) << c.name;
 
-    juce::StringPairArray values;
-    values.set ("windowX", "12");
-    values.set ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>");
-    EXPECT_TRUE (settingscheck::valuesAreSafe (values));
-    values.set ("audioSetup", "<A><?zq x?>t</A>");
-    EXPECT_FALSE (settingscheck::valuesAreSafe (values));
+}
+
+// Every stored value is parsed by the framework's XML reader at each save, but the reader
+// gives up at once on a value whose first character after blanks is not "<". A file name
+// may hold "<!" or "<?"; only the values the reader parses need to pass its guard.
+TEST (SettingsCheck, OnlyStoredValuesTheReaderParsesAreGuarded)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String value;
+        bool safe;
+    };
+    const Case cases[] = {
+        { "a number", "12", true },
+        { "a device set-up", "<DEVICESETUP deviceType=\"ALSA\"/>", true },
+        { "a path holding \"<!\"", "/home/ana/estados <!b>.state", true },
+        { "a path holding a processing instruction", "/home/ana/a <x><?y z?>.state", true },
+        { "a path holding a DOCTYPE", "/tmp/<!DOCTYPE x [<!ENTITY e \"a\">]>", true },
+        { "a processing instruction inside an element", "<A><?zq x?>t</A>", false },
+        { "the same after blanks", " \t\r\n<A><?zq x?>t</A>", false },
+        { "a DOCTYPE first", "<!DOCTYPE A [<!ENTITY e \"ab;c&d\">]><A/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringPairArray values;
+        values.set ("windowX", "12");
+        values.set ("lastStateFile", c.value);
+        EXPECT_EQ (settingscheck::valuesAreSafe (values), c.safe) << c.name;
+    }
+
+    // What the framework then does with such a path: it reads nothing from it, and the
+    // value comes back as it was stored.
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile ("paths.settings");
+    const juce::String path ("/home/ana/a <x><?y z?> <!b>.state");
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile settings (file, options);
+        EXPECT_EQ (settings.getXmlValue ("none"), nullptr);
+        settings.setValue ("lastStateFile", path);
+        ASSERT_TRUE (settings.save());
+    }
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile again (file, options);
+    EXPECT_EQ (again.getValue ("lastStateFile"), path);
+    EXPECT_TRUE (settingscheck::valuesAreSafe (again.getAllProperties()));
+}
+
+// A damaged file is set aside under a name no file has, and a name another program took
+// in the meantime is never replaced: the framework's move deletes its target first.
+TEST (SettingsCheck, SettingAsideNeverReplacesAFile)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile ("Zeq Quellor.settings");
+    auto aside = [&] (const char* suffix) { return file.getSiblingFile (file.getFileName() + suffix); };
+    auto write = [] (const juce::File& f, const juce::String& text) { ASSERT_TRUE (f.replaceWithText (text)); };
+
+    // The name asked for is taken: the next free one is used and the other stays.
+    write (aside (".damaged"), "first copy");
+    write (aside (".damaged3"), "third copy");
+    const auto source = temp.folder.getChildFile ("source");
+    write (source, "second copy");
+    EXPECT_EQ (settingscheck::moveToFreeName (source, aside (".damaged")), aside (".damaged2"));
+    EXPECT_FALSE (source.exists());
+    EXPECT_EQ (textOf (aside (".damaged")), "first copy");
+    EXPECT_EQ (textOf (aside (".damaged2")), "second copy");
+    EXPECT_EQ (textOf (aside (".damaged3")), "third copy");
+
+    // Moved, and copied with the original left where it is.
+    write (file, "damaged");
+    EXPECT_EQ (settingscheck::setAside (file, true), aside (".damaged4"));
+    EXPECT_EQ (textOf (file), "damaged");
+    EXPECT_EQ (settingscheck::setAside (file, false), aside (".damaged5"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (textOf (aside (".damaged4")), "damaged");
+    EXPECT_EQ (textOf (aside (".damaged5")), "damaged");
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 5) << "no copy left under another name";
+
+    // A file that is not there is not set aside, and no name is used for it.
+    EXPECT_EQ (settingscheck::setAside (file, false), juce::File());
+    EXPECT_EQ (settingscheck::setAside (file, true), juce::File());
+    EXPECT_FALSE (aside (".damaged6").exists());
+}
+
+// Programs started at the same moment on one damaged file each keep their own copy.
+TEST (SettingsCheck, SettingAsideAtTheSameMomentLosesNoCopy)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile ("Zeq Quellor.settings");
+    constexpr int copies = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        for (auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+
+        std::vector<juce::File> sources;
+        for (int i = 0; i < copies; ++i)
+        {
+            sources.push_back (temp.folder.getChildFile ("source" + juce::String (i)));
+            ASSERT_TRUE (sources.back().replaceWithText ("copy " + juce::String (i)));
+        }
+
+        std::atomic<int> ready { 0 };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < copies; ++i)
+            threads.emplace_back ([&, i]
+                                  {
+                                      ++ready;
+                                      while (ready.load() < copies) {}
+                                      settingscheck::moveToFreeName (sources[static_cast<size_t> (i)],
+                                                                     settingscheck::setAsideNameFor (file));
+                                  });
+        for (auto& t : threads)
+            t.join();
+
+        juce::StringArray kept;
+        for (const auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+            kept.add (textOf (f));
+        kept.sort (false);
+        ASSERT_EQ (kept.size(), copies) << "round " << round << ": " << kept.joinIntoString (", ");
+        for (int i = 0; i < copies; ++i)
+            EXPECT_EQ (kept[i], "copy " + juce::String (i)) << "round " << round;
+    }
 }
 
 TEST (AppSettings, AnUnreadableUserFileIsSetAsideWithoutOverwritingAnEarlierOne)
