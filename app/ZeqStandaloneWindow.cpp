@@ -1,5 +1,7 @@
 #include "ZeqStandaloneWindow.h"
 
+#include "StateFile.h"
+
 #include "ui/Palette.h"
 #include "ui/WindowPlacement.h"
 
@@ -126,8 +128,45 @@ void ZeqStandaloneWindow::askForStateFile (juce::StandalonePluginHolder& holder,
     if (save)
         holder.askUserToSaveState ({});
     else
-        holder.askUserToLoadState ({});
+        askUserToLoadState (holder);
 
     if (lendStart && settings->getValue ("lastStateFile") == startFolder)
         settings->removeValue ("lastStateFile");
+}
+
+void ZeqStandaloneWindow::askUserToLoadState (juce::StandalonePluginHolder& holder)
+{
+    // The framework's dialog, start and remembered file, with a load of the program's
+    // own: the framework's reads any file whole and says nothing when the processor
+    // refuses it. The holder owns the chooser, so the callback never outlives it.
+    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile(),
+                                                                   juce::String());
+    holder.stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                          [&holder] (const juce::FileChooser& chooser)
+                                          {
+                                              if (chooser.getResult() == juce::File())
+                                                  return;
+                                              holder.setLastFile (chooser);
+                                              loadStateFile (holder, chooser.getResult());
+                                          });
+}
+
+void ZeqStandaloneWindow::loadStateFile (juce::StandalonePluginHolder& holder, const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    const auto verdict = statefile::read (file, blob);
+    if (verdict == statefile::Verdict::state)
+    {
+        if (holder.processor != nullptr)
+            holder.processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        return;
+    }
+
+    // The state stays as it was; the box is the framework's kind, with its button
+    // translated like the framework's own.
+    const auto message = verdict == statefile::Verdict::unreadable ? TRANS ("Couldn't read from the specified file!")
+                                                                    : juce::String (statefile::notAStateMessage);
+    holder.messageBox = juce::AlertWindow::showScopedAsync (
+        juce::MessageBoxOptions::makeOptionsOk (juce::AlertWindow::WarningIcon, TRANS ("Error whilst loading"), message),
+        nullptr);
 }

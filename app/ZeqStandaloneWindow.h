@@ -43,6 +43,11 @@ public:
     /** The open "Audio y MIDI" window, or null. Message thread. */
     AudioSettingsWindow* getSettingsWindow() const noexcept { return settingsWindow.get(); }
 
+    /** Message thread: what "Cargar estado…" does with the file chosen in its dialog. A
+        state is handed to the processor; a file that is no state, or cannot be read,
+        leaves the state as it was and shows a box that says so. */
+    static void loadStateFile (juce::StandalonePluginHolder& holder, const juce::File& file);
+
     /** The options menu as the button shows it. */
     static juce::PopupMenu buildOptionsMenu();
 
@@ -53,6 +58,7 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
     void askForStateFile (juce::StandalonePluginHolder& holder, bool save);
+    static void askUserToLoadState (juce::StandalonePluginHolder& holder);
 
     // Declared before the settings window, so it outlives it.
     juce::SharedResourcePointer<ZeqLookAndFeel> sharedLookAndFeel;

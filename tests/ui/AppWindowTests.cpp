@@ -1,5 +1,6 @@
 #include "app/AudioSettingsWindow.h"
 #include "app/SpanishTranslations.h"
+#include "app/StateFile.h"
 #include "app/ZeqStandaloneWindow.h"
 #include "engine/ZeqDefeedbackProcessor.h"
 #include "ui/Palette.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <set>
 #include <string>
 
@@ -559,4 +561,89 @@ TEST_F (MainWindowTest, StateDialogsOpenInTheHomeFolderWhenThereIsNoDocumentsFol
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     uitest::runMessageLoop (100);
     EXPECT_EQ (settings->getValue ("lastStateFile"), chosen.getFullPathName());
+}
+
+namespace
+{
+/** The visible alert box with this title, or null. */
+juce::AlertWindow* alertTitled (const juce::String& title)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+            box != nullptr && box->getName() == title && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+} // namespace
+
+// What "Cargar estado…" does with the chosen file: a state is taken; a file that is no
+// state leaves the state as it was and says so in a box of the framework's kind; a file
+// that cannot be read keeps the framework's own words.
+TEST_F (MainWindowTest, AFileThatIsNoStateIsRefusedWithABoxAndChangesNothing)
+{
+    const ScopedSpanish spanish;
+    auto* ours = dynamic_cast<ZeqDefeedbackProcessor*> (holder().processor.get());
+    ASSERT_NE (ours, nullptr);
+    auto& processor = *ours;
+    auto* strength = processor.parameters.getParameter ("strength");
+
+    const auto before = stateOf (processor);
+    const auto stateFile = folder.getChildFile ("strength-80");
+    {
+        ZeqDefeedbackProcessor source;
+        auto* sourceStrength = source.parameters.getParameter ("strength");
+        sourceStrength->setValueNotifyingHost (sourceStrength->convertTo0to1 (80.0f));
+        const auto blob = stateOf (source);
+        ASSERT_TRUE (stateFile.replaceWithData (blob.getData(), blob.getSize()));
+    }
+    const auto empty = folder.getChildFile ("empty");
+    ASSERT_TRUE (empty.create());
+    const auto foreign = folder.getChildFile ("foreign.xml");
+    ASSERT_TRUE (foreign.replaceWithText ("<?xml version=\"1.0\"?>\n<PARAMS stateVersion=\"1\"/>\n"));
+
+    struct Case
+    {
+        juce::File file;
+        const char* message;   // null: no box
+    };
+    const Case cases[] = {
+        { empty, statefile::notAStateMessage },
+        { foreign, statefile::notAStateMessage },
+        { folder.getChildFile ("missing"), "Couldn't read from the specified file!" },
+        { stateFile, nullptr },
+    };
+    bool shotTaken = false;
+    for (const auto& c : cases)
+    {
+        const auto name = c.file.getFileName();
+        ZeqStandaloneWindow::loadStateFile (holder(), c.file);
+        uitest::runMessageLoop (100);
+
+        auto* box = alertTitled ("Error whilst loading");
+        if (c.message == nullptr)
+        {
+            EXPECT_EQ (box, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE (box, nullptr) << name;
+        // The box's description is its title and message, as it gives them to a screen reader.
+        EXPECT_EQ (box->getDescription(), juce::String ("Error whilst loading. ") + c.message) << name;
+        ASSERT_EQ (box->getNumButtons(), 1) << name;
+        EXPECT_EQ (box->getButton (0)->getButtonText(), "Aceptar") << name;
+        if (! std::exchange (shotTaken, true))
+            uitest::saveScreenshot (uitest::render (*box), "app_load_state_refused_box");
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        uitest::runMessageLoop (100);
+        EXPECT_EQ (alertTitled ("Error whilst loading"), nullptr) << name;
+        EXPECT_EQ (stateOf (processor), before) << name << ": the state is as it was";
+    }
+    EXPECT_FLOAT_EQ (strength->convertFrom0to1 (strength->getValue()), 80.0f) << "the state file was taken";
 }
