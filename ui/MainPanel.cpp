@@ -102,7 +102,8 @@ MainPanel::MainPanel (ZeqDefeedbackProcessor& processor, LiveSources sources)
     for (size_t i = 0; i < zoomSteps.size(); ++i)
         zoomBox.addItem (zoomPercentText (zoomSteps[i]), static_cast<int> (i) + 1);
     zoomBox.setTooltip ("Zoom de la ventana");
-    setZoomDisplay (snapUiZoom (processorRef.uiZoom.load()));
+    lastStoredZoom = processorRef.uiZoom.load();
+    setZoomDisplay (snapUiZoom (lastStoredZoom));
     // Installed after the initial selection, so opening the panel calls nothing.
     zoomBox.onChange = [this]
     {
@@ -173,6 +174,23 @@ void MainPanel::setZoomDisplay (float zoom)
         zoomBox.setText (zoomPercentText (zoom), juce::dontSendNotification);
 }
 
+void MainPanel::followStoredZoom()
+{
+    // A state loaded while the panel is open brings a zoom of its own, which the next
+    // save stores and the next start opens at. The box and the window take it as they
+    // take a choice in the box, so what is shown is what is stored.
+    // Asking the box what it shows allocates, so it is asked only when the stored zoom
+    // changed.
+    const auto stored = processorRef.uiZoom.load();
+    if (juce::exactlyEqual (stored, lastStoredZoom))
+        return;
+    lastStoredZoom = stored;
+
+    const auto itemId = zoomItemIdForFactor (stored);
+    if (itemId > 0 && itemId != zoomBox.getSelectedId())
+        zoomBox.setSelectedId (itemId, juce::sendNotificationSync);
+}
+
 void MainPanel::toggleFrequencyWindow()
 {
     if (frequencyWindow != nullptr)
@@ -215,6 +233,8 @@ void MainPanel::resized()
 
 void MainPanel::timerCallback()
 {
+    followStoredZoom();
+
     snapshot = snapshotSource();
     const auto tick = live.update (snapshot);
 

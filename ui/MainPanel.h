@@ -50,7 +50,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Message thread, every 40 ms: follows the engine and repaints what changed. */
+    /** Message thread, every 40 ms: follows the engine and the stored zoom, and repaints
+        what changed. */
     void timerCallback() override;
 
     /** The cached static artwork and how often it has been rendered; for tests and
@@ -63,6 +64,7 @@ private:
     void toggleFrequencyWindow();
     void toggleHelp();
     void setZoomDisplay (float zoom);
+    void followStoredZoom();
     void bindSensitivity();
     void renderBackground (float scale);
     void paintCounts (juce::Graphics& g) const;
@@ -72,6 +74,7 @@ private:
 
     juce::Slider strengthKnob, noiseKnob;
     juce::ComboBox zoomBox;
+    float lastStoredZoom = 1.0f;   // the processor's zoom when the box last followed it
     std::array<juce::TextButton, 3> sensitivityButtons;
     juce::ToggleButton ringOutToggle { "Ring-out" };
     juce::ToggleButton lockFixedToggle { "Bloquear fijos" };

@@ -173,3 +173,53 @@ TEST (Editor, PaintsTheBackgroundBehindThePanel)
     EXPECT_TRUE (uitest::colourNear (image.getPixelAt (0, 0), Palette::background, 0));
     EXPECT_TRUE (uitest::colourNear (image.getPixelAt (863, 503), Palette::background, 0));
 }
+
+// A state restored while the editor is open (a state file loaded in the desktop program)
+// carries a zoom of its own. The box and the editor take it on the panel's next tick, as
+// from a choice in the box, so that the zoom the next save stores is the one shown.
+TEST (Editor, ARestoredZoomIsShownAsIfChosenInTheBox)
+{
+    auto stateAt = [] (float zoom)
+    {
+        auto source = makeProcessor (Build::desktop, zoom);
+        juce::MemoryBlock blob;
+        source->getStateInformation (blob);
+        return blob;
+    };
+
+    struct Load
+    {
+        float zoom;
+        const char* boxText;
+        int width, height;
+    };
+    for (const auto build : { Build::desktop, Build::plugIn })
+    {
+        auto processor = makeProcessor (build);
+        const auto editor = makeEditor (*processor);
+        auto& zoomBox = zoomBoxOf (*panelOf (*editor));
+        const bool desktop = build == Build::desktop;
+
+        for (const auto& l : { Load { 1.25f, "125 %", 1080, 630 }, Load { 1.0f, "100 %", 864, 504 },
+                               Load { 1.5f, "150 %", 1296, 756 }, Load { 1.0f, "100 %", 864, 504 } })
+        {
+            const auto blob = stateAt (l.zoom);
+            processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            uitest::runMessageLoop (100);
+
+            EXPECT_EQ (zoomBox.getText(), l.boxText) << (desktop ? "desktop" : "plug-in");
+            EXPECT_EQ (processor->uiZoom.load(), l.zoom);
+            if (desktop)
+            {
+                EXPECT_EQ (editor->getWidth(), l.width) << l.boxText;
+                EXPECT_EQ (editor->getHeight(), l.height) << l.boxText;
+                EXPECT_FLOAT_EQ (uniformScaleOf (*panelOf (*editor)), static_cast<float> (l.width) / 720.0f);
+            }
+            else
+            {
+                EXPECT_EQ (editor->getWidth(), 864);
+                EXPECT_FLOAT_EQ (uniformScaleOf (*editor), l.zoom) << l.boxText;
+            }
+        }
+    }
+}

@@ -217,7 +217,9 @@ TEST_F (MainPanelControls, ClearButtonRequestsAResetWithShiftDecidingTheFixedNot
     }
 }
 
-TEST_F (MainPanelControls, ZoomBoxShowsTheStoredZoomAndCallsOnlyOnAChoice)
+// The box shows the stored zoom and calls its action on a choice, and again when the
+// stored zoom changes under it (a state loaded), so that what it shows is what is stored.
+TEST_F (MainPanelControls, ZoomBoxFollowsTheStoredZoomAndCallsOnlyOnAChange)
 {
     auto otherProcessor = makeProcessor (Build::plugIn, 1.25f);
     MainPanel panelAlone (*otherProcessor);
@@ -230,21 +232,31 @@ TEST_F (MainPanelControls, ZoomBoxShowsTheStoredZoomAndCallsOnlyOnAChoice)
     EXPECT_EQ (box->getItemText (2), "150 %");
     EXPECT_EQ (box->getText(), "125 %");
 
+    // Stores the zoom as the editor's actions do.
     std::vector<float> calls;
-    panelAlone.onZoomChange = [&calls] (float zoom) { calls.push_back (zoom); };
-    uitest::runMessageLoop (20);
-    EXPECT_TRUE (calls.empty()) << "opening calls nothing";
+    panelAlone.onZoomChange = [&calls, &otherProcessor] (float zoom)
+    {
+        calls.push_back (zoom);
+        otherProcessor->uiZoom.exchange (zoom);
+    };
+    uitest::runMessageLoop (100);
+    EXPECT_TRUE (calls.empty()) << "opening calls nothing, and nor does the timer while nothing changes";
 
     box->setSelectedId (3);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoop (100);
     EXPECT_EQ (calls, std::vector<float> { 1.5f });
 
     box->setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (calls.size(), 1u) << "no item selected changes nothing";
 
+    otherProcessor->uiZoom.exchange (1.0f);   // as a restored state sets it
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (box->getText(), "100 %");
+    EXPECT_EQ (calls, (std::vector<float> { 1.5f, 1.0f }));
+
     panelAlone.onZoomChange = nullptr;
-    box->setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (otherProcessor->uiZoom.load(), 1.25f) << "without an action the box is inert";
+    box->setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (otherProcessor->uiZoom.load(), 1.0f) << "without an action the box is inert";
 }
 
 TEST_F (MainPanelControls, HelpButtonIsADiamondWithItsTooltip)
