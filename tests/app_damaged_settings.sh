@@ -11,7 +11,9 @@
 # 2. A readable file whose stored state is damaged: the same, but the file is copied
 #    aside, the device set-up and the window position stay in use, and the state
 #    written at the quit is the program's own (the controls at their defaults).
-# 3. A file with a valid state: no line, nothing set aside, the state taken.
+# 3. A file with a valid state: no line, nothing set aside, the state taken; the same
+#    for files that remember a state file whose name holds "<!" or "<?", which also
+#    keep their device set-up, window position and remembered state file.
 # The time each window took to show is printed.
 set -u
 app="$1"
@@ -47,8 +49,11 @@ state=$(sed -n 's/.*name="filterState" val="\([^"]*\)".*/\1/p' "$work/valid.sett
 encoded="${state#*.}"
 
 # A readable file whose stored state is the given value, with a device set-up and a
-# window position of its own.
+# window position of its own, and the remembered state file given second, if any (as
+# it stands in the file, escaped).
 with_state() {
+    local remembered=""
+    [ -n "${2:-}" ] && remembered=$'\n'"  <VALUE name=\"lastStateFile\" val=\"$2\"/>"
     cat <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 
@@ -59,7 +64,7 @@ with_state() {
   </VALUE>
   <VALUE name="windowX" val="123"/>
   <VALUE name="windowY" val="77"/>
-  <VALUE name="filterState" val="$1"/>
+  <VALUE name="filterState" val="$1"/>$remembered
 </PROPERTIES>
 EOF
 }
@@ -87,6 +92,11 @@ with_state "-${#state}.$encoded" >"$work/negative.in"
 with_state "4294967296.$encoded" >"$work/huge.in"
 with_state "$((${#encoded} * 6 / 8 + 1000)).$encoded" >"$work/longer.in"
 with_state "$state" >"$work/valid.in"
+# File names a user may give a state file: the reader never parses them. The same text
+# where the reader would parse it, after blanks, is still refused.
+with_state "$state" "/home/ana/estados &lt;!b&gt;.state" >"$work/name-bang.in"
+with_state "$state" "/home/ana/a &lt;x&gt;&lt;?y z?&gt;.state" >"$work/name-instruction.in"
+with_state "$state" " &#9;&lt;A&gt;&lt;?zq x?&gt;t&lt;/A&gt;" >"$work/blanks-instruction.in"
 
 # ---------------------------------------------------------------- one start
 # Starts the program on the file $current.in, waits for its window and quits it with
@@ -159,6 +169,7 @@ unreadable escaped
 unreadable doctype
 unreadable utf8
 unreadable truncated "an earlier set-aside file"
+unreadable blanks-instruction
 
 # ---------------------------------------------------------------- 2. damaged state
 damaged_state() {
@@ -181,11 +192,26 @@ damaged_state negative
 damaged_state huge
 damaged_state longer
 
-# ---------------------------------------------------------------- 3. a valid state
+# ---------------------------------------------------------------- 3. sound files
+sound() {
+    run "$1"
+    [ "$(own_lines | wc -l)" -eq 0 ] || fail "unexpected lines: $(own_lines)"
+    [ -z "$(find "$folder" -name '*.damaged*')" ] || fail "a sound file was set aside"
+    "$probe" show-settings "$folder/$name" | grep -q "^strength=80.00 " \
+        || fail "the stored state was not taken: $("$probe" show-settings "$folder/$name")"
+}
 echo "== a readable file with a valid stored state"
-run valid
-[ "$(own_lines | wc -l)" -eq 0 ] || fail "unexpected lines: $(own_lines)"
-[ -z "$(find "$folder" -name '*.damaged*')" ] || fail "a valid file was set aside"
-"$probe" show-settings "$folder/$name" | grep -q "^strength=80.00 " \
-    || fail "the stored state was not taken: $("$probe" show-settings "$folder/$name")"
+sound valid
+echo "== readable files that remember a state file whose name holds \"<!\" or \"<?\""
+for case in name-bang name-instruction; do
+    sound "$case"
+    eval "$windowGeometry"
+    [ "$X" -eq 123 ] && [ "$Y" -eq 77 ] || fail "the window is at $X,$Y, not at the stored 123,77"
+    grep -q 'deviceType="ALSA" audioOutputDeviceName="zeq-test-out" audioInputDeviceName="zeq-test-in"' "$folder/$name" \
+        || fail "the device set-up was not kept: $(cat "$folder/$name")"
+    remembered=$(sed -n 's/.*name="lastStateFile" val="\([^"]*\)".*/\1/p' "$work/$case.in")
+    grep -qF "name=\"lastStateFile\" val=\"$remembered\"" "$folder/$name" \
+        || fail "the remembered state file was not kept: $(grep lastStateFile "$folder/$name")"
+    echo "$case: taken as it is"
+done
 echo "PASS"

@@ -55,18 +55,6 @@ start_app() {
     sleep 1   # the first passes of the message loop lay the window out
 }
 
-count_windows() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l
-}
-
-wait_until_gone() {
-    for _ in $(seq 1 100); do
-        [ "$(count_windows "$1")" -eq 0 ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 geometry_of() {
     xdotool getwindowgeometry --shell "$1"
 }
@@ -74,48 +62,6 @@ geometry_of() {
 screenshot() {
     mkdir -p "$screenshots"
     import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
-}
-
-# Clicks at a point of a window once the window is the one under the pointer there: a
-# window that has just opened may still be raised above it.
-click_in_window() {
-    local under
-    for _ in $(seq 1 50); do
-        xdotool windowraise "$1"
-        xdotool mousemove --window "$1" "$2" "$3"
-        under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-        [ "$under" = "$1" ] && { xdotool click 1; return 0; }
-        sleep 0.1
-    done
-    fail "window $1 never came up under the pointer"
-}
-
-# Chooses the options menu's item by keyboard: the menu drops from the button.
-choose_menu_item() {
-    local item="$1"
-    click_in_window "$mainWindow" 50 13
-    wait_for_window "menu" >/dev/null || fail "the options menu did not open (for item $item)"
-    sleep 0.2
-    [ -n "${2:-}" ] && screenshot "$2"
-    for _ in $(seq 1 "$item"); do xdotool key Down; done
-    xdotool key Return
-}
-
-# Types a full path into the framework's own file chooser: the first Return moves the
-# browser to the folder, the second one chooses the file.
-choose_file() {
-    local dialog
-    dialog=$(wait_for_window "$1") || fail "the dialog \"$1\" did not open"
-    wait_for_steady_geometry "$dialog"
-    eval "$(geometry_of "$dialog")"
-    click_in_window "$dialog" $((WIDTH / 2)) $((HEIGHT - 62))
-    sleep 0.2
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$2"
-    xdotool key Return
-    sleep 0.3
-    xdotool key Return
-    wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
 }
 
 # Clicks a point of the main panel, given in the panel's own 720 x 420 layout pixels:
@@ -308,10 +254,11 @@ choose_file "Save current state" "$work/state-defaults"
 expect_line "$("$probe" show-state "$work/state-defaults")" "strength=60.00 sensitivity=1.00 noise=0.00 .*uiZoom=1.00" \
     "the state after the reset"
 
-step "Cargar estado… restores the saved state"
+step "Cargar estado… restores the saved state, its zoom included"
 choose_menu_item 3
 choose_file "Load a saved state" "$work/state-a"
 sleep 0.5
+[ "$(editor_width)" -eq 1080 ] || fail "the loaded zoom of 125 % is not shown: editor $(editor_width) wide"
 
 # ---------------------------------------------------------------- 4. quitting
 step "closing the window stores the state and exits 0"

@@ -126,3 +126,63 @@ wait_for_steady_geometry() {
         sleep 0.2
     done
 }
+
+# The count of visible windows with exactly this title.
+count_windows() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l
+}
+
+# Waits up to 10 s until no visible window has this title.
+wait_until_gone() {
+    for _ in $(seq 1 100); do
+        [ "$(count_windows "$1")" -eq 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Clicks at a point of a window once the window is the one under the pointer there: a
+# window that has just opened may still be raised above it.
+click_in_window() {
+    local under
+    for _ in $(seq 1 50); do
+        xdotool windowraise "$1"
+        xdotool mousemove --window "$1" "$2" "$3"
+        under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+        [ "$under" = "$1" ] && { xdotool click 1; return 0; }
+        sleep 0.1
+    done
+    fail "window $1 never came up under the pointer"
+}
+
+# Chooses the options menu's item by keyboard: the menu drops from the button of the
+# main window $mainWindow. With a second argument, the open menu is kept as that
+# screenshot (the script's screenshot NAME).
+choose_menu_item() {
+    local item="$1"
+    click_in_window "$mainWindow" 50 13
+    wait_for_window "menu" >/dev/null || fail "the options menu did not open (for item $item)"
+    sleep 0.2
+    [ -n "${2:-}" ] && screenshot "$2"
+    for _ in $(seq 1 "$item"); do xdotool key Down; done
+    xdotool key Return
+}
+
+# Types a full path into the framework's own file chooser titled TITLE: the first
+# Return moves the browser to the folder, the second one chooses the file.
+#   choose_file TITLE PATH
+choose_file() {
+    local dialog
+    dialog=$(wait_for_window "$1") || fail "the dialog \"$1\" did not open"
+    wait_for_steady_geometry "$dialog"
+    eval "$(geometry_of "$dialog")"
+    click_in_window "$dialog" $((WIDTH / 2)) $((HEIGHT - 62))
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+    sleep 0.3
+    xdotool key Return
+    wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
+}
+
