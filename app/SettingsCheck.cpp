@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace settingscheck
@@ -101,10 +102,20 @@ Move moveWithoutReplacing (const juce::File& source, const juce::File& target)
 
     // A file system without that rename: a hard link, too, is made only where no file
     // is; the old name then goes.
-    if (::link (from, to) != 0)
-        return errno == EEXIST ? Move::nameTaken : Move::failed;
-    ::unlink (from);
-    return Move::moved;
+    if (::link (from, to) == 0)
+    {
+        ::unlink (from);
+        return Move::moved;
+    }
+    if (errno == EEXIST)
+        return Move::nameTaken;
+
+    // Nor hard links (some removable and network file systems): a plain rename where no
+    // file has the name, with the gap the framework's move has too.
+    struct stat info {};
+    if (::lstat (to, &info) == 0)
+        return Move::nameTaken;
+    return ::rename (from, to) == 0 ? Move::moved : Move::failed;
 }
 } // namespace
 

@@ -2,20 +2,28 @@
 
 #include "engine/StoredState.h"
 
+#include <sys/stat.h>
+
 namespace statefile
 {
 Verdict read (const juce::File& file, juce::MemoryBlock& blob)
 {
     blob.reset();
-    if (! file.existsAsFile())
+
+    // Only a regular file can hold a state, and only one is opened: opening a pipe
+    // waits for a writer, and reading a terminal waits for its user.
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
         return Verdict::unreadable;
+    if (! S_ISREG (info.st_mode))
+        return Verdict::notAState;
 
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
         return Verdict::unreadable;
 
-    // One byte more than the bound tells a file that is too large even where its size
-    // is not known beforehand (a device) or it grew after the check.
+    // One byte more than the bound tells a file that is too large even when it grew
+    // after its size was read.
     constexpr auto bound = static_cast<size_t> (storedstate::maxBlobBytes);
     if (stream.getTotalLength() > static_cast<juce::int64> (bound))
         return Verdict::notAState;

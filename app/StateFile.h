@@ -14,7 +14,8 @@ namespace statefile
 enum class Verdict
 {
     state,       // a state the processor takes; the blob holds the file's bytes
-    notAState,   // read, or larger than any state, and not a state of this program
+    notAState,   // not a state of this program: read and refused, larger than any
+                 // state, or no regular file (a pipe, a device)
     unreadable   // missing, a folder, or not readable
 };
 

@@ -257,7 +257,7 @@ expect_line "$("$probe" show-state "$work/state-defaults")" "strength=60.00 sens
 step "Cargar estado… restores the saved state, its zoom included"
 choose_menu_item 3
 choose_file "Load a saved state" "$work/state-a"
-sleep 0.5
+for _ in $(seq 1 50); do [ "$(editor_width)" -eq 1080 ] && break; sleep 0.1; done
 [ "$(editor_width)" -eq 1080 ] || fail "the loaded zoom of 125 % is not shown: editor $(editor_width) wide"
 
 # ---------------------------------------------------------------- 4. quitting

@@ -7,9 +7,9 @@
 # 1. Files that are no state ("Cargar estado…" on an empty file, random bytes, a state
 #    far above the bound with a 100 MB attribute, an XML file that is not in the
 #    state's layout, a state the reader refuses): each gives one "Error whilst loading"
-#    box saying the file is not a saved state of the program; the state saved
-#    afterwards is byte for byte the one saved before; the large file does not raise
-#    the program's memory peak by its size.
+#    box (its words are checked in process, by the window tests), which Return closes;
+#    the state saved afterwards is byte for byte the one saved before; the large file
+#    does not raise the program's memory peak by its size.
 # 2. States saved at 125 % and 150 % by the program itself, loaded at 100 %: the window
 #    takes each zoom at once, with the zoom box showing what a start at that zoom
 #    shows and the window kept on the screen; the state saved at 100 % shrinks it
@@ -132,6 +132,7 @@ le32() {
 # A state blob around the given XML text: the magic "VC2!", the length of the text and
 # its final zero byte, the text, the zero byte.
 blob_around() {
+    local LC_ALL=C   # the length in bytes
     printf 'VC2!'
     le32 $((${#1} + 1))
     printf '%s\0' "$1"

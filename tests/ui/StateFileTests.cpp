@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -40,6 +41,13 @@ TEST (StateFile, OnlyAStateIsTakenAndALargeFileIsNeverReadWhole)
     ASSERT_TRUE (folder.createDirectory());
 
     const auto state = stateBlob();
+    // The reader stops at the text's zero byte, so zeros after it pad a state to any size.
+    auto paddedTo = [&state] (size_t size)
+    {
+        auto padded = state;
+        padded.setSize (size, true);
+        return padded;
+    };
     juce::MemoryBlock random (4096);
     juce::Random generator (7);
     generator.fillBitsRandomly (random.getData(), random.getSize());
@@ -54,12 +62,14 @@ TEST (StateFile, OnlyAStateIsTakenAndALargeFileIsNeverReadWhole)
     };
     const Case cases[] = {
         { "a state the program saved", state, statefile::Verdict::state },
+        { "a state padded to the bound", paddedTo (static_cast<size_t> (storedstate::maxBlobBytes)), statefile::Verdict::state },
+        { "a state padded to one byte above the bound", paddedTo (justAbove), statefile::Verdict::notAState },
         { "an empty file", {}, statefile::Verdict::notAState },
         { "random bytes", random, statefile::Verdict::notAState },
         { "an XML file without the binary layout", juce::MemoryBlock (foreignXml.data(), foreignXml.size()), statefile::Verdict::notAState },
         { "another root in the binary layout", binaryAround ("<OTHER a=\"1\"/>"), statefile::Verdict::notAState },
         { "a damaged state", binaryAround ("<PARAMS a=\"1\"><?x y?>t</PARAMS>"), statefile::Verdict::notAState },
-        { "a state one byte above the bound", binaryAround ("<PARAMS a=\"" + std::string (justAbove, 'x') + "\"/>"),
+        { "a state with an attribute above the bound", binaryAround ("<PARAMS a=\"" + std::string (justAbove, 'x') + "\"/>"),
           statefile::Verdict::notAState },
     };
     for (const auto& c : cases)
@@ -90,7 +100,11 @@ TEST (StateFile, OnlyAStateIsTakenAndALargeFileIsNeverReadWhole)
     juce::MemoryBlock blob;
     EXPECT_EQ (statefile::read (huge, blob), statefile::Verdict::notAState);
 
-    // A device whose size is not known beforehand is read no further than the bound.
+    // No regular file is opened: a pipe without a writer would wait for one for ever,
+    // and a device may never end.
+    const auto pipe = folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (statefile::read (pipe, blob), statefile::Verdict::notAState);
     EXPECT_EQ (statefile::read (juce::File ("/dev/zero"), blob), statefile::Verdict::notAState);
 
     EXPECT_EQ (statefile::read (folder.getChildFile ("missing"), blob), statefile::Verdict::unreadable);
