@@ -18,15 +18,15 @@ Verdict read (const juce::File& file, juce::MemoryBlock& blob)
     if (! S_ISREG (info.st_mode))
         return Verdict::notAState;
 
+    constexpr auto bound = static_cast<size_t> (storedstate::maxBlobBytes);
+    if (info.st_size > static_cast<off_t> (bound))
+        return Verdict::notAState;
+
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
         return Verdict::unreadable;
 
-    // One byte more than the bound tells a file that is too large even when it grew
-    // after its size was read.
-    constexpr auto bound = static_cast<size_t> (storedstate::maxBlobBytes);
-    if (stream.getTotalLength() > static_cast<juce::int64> (bound))
-        return Verdict::notAState;
+    // One byte more than the bound tells a file that grew after its size was read.
 
     juce::MemoryBlock bytes (bound + 1);
     size_t count = 0;
