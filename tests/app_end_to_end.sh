@@ -55,15 +55,6 @@ start_app() {
     sleep 1   # the first passes of the message loop lay the window out
 }
 
-geometry_of() {
-    xdotool getwindowgeometry --shell "$1"
-}
-
-screenshot() {
-    mkdir -p "$screenshots"
-    import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
-}
-
 # Clicks a point of the main panel, given in the panel's own 720 x 420 layout pixels:
 # the editor fills the window below its 26-pixel title bar, inside a 1-pixel border, and
 # scales the panel to its width.
@@ -98,12 +89,6 @@ close_settings_window() {
     wait_for_window "Audio y MIDI" >/dev/null || fail "no settings window to close"
     sleep 0.5
     close_window_titled "Audio y MIDI"
-}
-
-close_app() {
-    eval "$(geometry_of "$mainWindow")"
-    click_in_window "$mainWindow" $((WIDTH - 18)) 13
-    wait_for_exit "$appPid" 100 || fail "the program did not quit within 10 s of the close click"
 }
 
 state_of_settings() { "$probe" show-settings "$settings"; }

@@ -39,15 +39,6 @@ export JACK_NO_START_SERVER=1
 appPid=""
 mainWindow=""
 
-geometry_of() {
-    xdotool getwindowgeometry --shell "$1"
-}
-
-screenshot() {
-    mkdir -p "$screenshots"
-    import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
-}
-
 # start_app LOG: starts the program in the current home and waits for its window at
 # full size.
 start_app() {
@@ -62,12 +53,6 @@ start_app() {
     done
     wait_for_steady_geometry "$mainWindow"
     sleep 0.5   # the first passes of the message loop lay the window out
-}
-
-close_app() {
-    eval "$(geometry_of "$mainWindow")"
-    click_in_window "$mainWindow" $((WIDTH - 18)) 13
-    wait_for_exit "$appPid" 100 || fail "the program did not quit within 10 s of the close click"
 }
 
 # The program's own lines on standard error (the audio libraries write others).
@@ -99,11 +84,6 @@ zoom_box_picture() {
         s = (w - 2) / 720
         printf "%dx%d+%d+%d", 74 * s, 22 * s, x + 1 + 500 * s, y + 27 + 19 * s }')
     convert "$shot" -crop "$crop" +repage "$1" || fail "could not cut out the zoom box"
-}
-
-# Pixels that differ between two pictures of one size by more than a few levels.
-different_pixels() {
-    convert "$1" "$2" -compose difference -composite -threshold 3% -format '%[fx:round(mean*w*h)]' info:
 }
 
 save_state() {

@@ -115,6 +115,25 @@ wait_for_window() {
     return 1
 }
 
+# X=, Y=, WIDTH=, HEIGHT= of a window, as xdotool gives them. A script that runs under
+# a window manager defines its own from the X server's absolute position.
+geometry_of() {
+    xdotool getwindowgeometry --shell "$1"
+}
+
+# Keeps the whole display as $screenshots/NAME.png.
+screenshot() {
+    mkdir -p "$screenshots"
+    import -window root "$screenshots/$1.png" || fail "could not take the screenshot $1"
+}
+
+# Pixels that differ between two pictures of one size by more than a few levels, inside
+# the rectangle WxH+X+Y when one is given.
+different_pixels() {
+    convert "$1" "$2" ${3:+-crop "$3" +repage} -compose difference -composite -threshold 3% \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+
 # A new window may still be placed and sized after it shows; a click aimed at one of
 # its parts waits until it stays put. Uses the script's geometry_of WINDOW.
 wait_for_steady_geometry() {
@@ -186,3 +205,11 @@ choose_file() {
     wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
 }
 
+
+# Clicks the close button of the main window $mainWindow and waits up to 10 s for the
+# program $appPid to end with status 0.
+close_app() {
+    eval "$(geometry_of "$mainWindow")"
+    click_in_window "$mainWindow" $((WIDTH - 18)) 13
+    wait_for_exit "$appPid" 100 || fail "the program did not quit within 10 s of the close click"
+}

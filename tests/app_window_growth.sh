@@ -85,7 +85,7 @@ wait_for_height_change() {
     return 1
 }
 
-screenshot() { import -window root "$1" || fail "could not take a screenshot"; }
+screenshot_into() { import -window root "$1" || fail "could not take a screenshot"; }
 
 # Pure black pixels of a screenshot inside the rectangle WxH+X+Y (clipped to the screen).
 black_pixels() {
@@ -97,18 +97,12 @@ pixel_at() {
     convert "$1" -format "%[fx:round(255*u.p{$2,$3}.r)],%[fx:round(255*u.p{$2,$3}.g)],%[fx:round(255*u.p{$2,$3}.b)]" info:
 }
 
-# Pixels of a rectangle that differ between two screenshots by more than a few levels.
-different_pixels() {
-    convert "$1" "$2" -crop "$3" +repage -compose difference -composite -threshold 3% \
-        -format '%[fx:round(mean*w*h)]' info:
-}
-
 # Retries a check (a shell function that takes the screenshot's path) on fresh
 # screenshots until it passes, for up to 5 s. Keeps the last screenshot as NAME.png.
 check_screen() {
     local name="$1" check="$2" shot="$work/shot.png" deadline=$((SECONDS + 5))
     while :; do
-        screenshot "$shot"
+        screenshot_into "$shot"
         if "$check" "$shot"; then
             mkdir -p "$screenshots"
             cp "$shot" "$screenshots/$name.png"
@@ -251,7 +245,7 @@ run_display() {
     beforeSettings="$work/before-settings-$mode.png"
     start_jack "-$mode"
     xdotool mousemove --window "$main" 50 13   # off the strip the settings window may uncover
-    screenshot "$beforeSettings"
+    screenshot_into "$beforeSettings"
     click_in_window "$main" 50 13
     wait_for_window "menu" >/dev/null || fail "the options menu did not open"
     xdotool key Down Return
