@@ -3,6 +3,7 @@
 #include "app/StateFile.h"
 #include "app/ZeqStandaloneWindow.h"
 #include "engine/ZeqDefeedbackProcessor.h"
+#include "ui/HelpPanel.h"
 #include "ui/Palette.h"
 #include "ui/ZeqLookAndFeel.h"
 
@@ -348,6 +349,16 @@ TEST_F (MainWindowTest, TheMenuHoldsItsFourItemsAndDropsFromTheButton)
         EXPECT_FALSE (item.isTicked);
     }
     EXPECT_FALSE (items.next());
+
+    // The help's desktop tip leads the user through this button and the menu's first
+    // item, so renaming either one must change the tip too.
+    const auto& tips = helpSections()[5];
+    ASSERT_EQ (tips.buttonText, "Consejos");
+    juce::PopupMenu::MenuItemIterator firstItem (menu);
+    ASSERT_TRUE (firstItem.next());
+    const auto path = window->findOptionsButton()->getButtonText() + " > " + firstItem.getItem().text;
+    EXPECT_TRUE (tips.body.contains ("App de escritorio: en " + path + " eliges"))
+        << "the tip does not name \"" << path << "\":\n" << tips.body;
 
     auto* processorBefore = holder().processor.get();
     auto* button = window->findOptionsButton();
