@@ -27,22 +27,13 @@ Verdict read (const juce::File& file, juce::MemoryBlock& blob)
         return Verdict::unreadable;
 
     // One byte more than the bound tells a file that grew after its size was read.
-
-    juce::MemoryBlock bytes (bound + 1);
-    size_t count = 0;
-    while (count < bytes.getSize())
-    {
-        const auto got = stream.read (static_cast<char*> (bytes.getData()) + count, static_cast<int> (bytes.getSize() - count));
-        if (got <= 0)
-            break;
-        count += static_cast<size_t> (got);
-    }
+    juce::MemoryBlock bytes;
+    const auto count = stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (bound + 1));
     if (stream.getStatus().failed())
         return Verdict::unreadable;
     if (count > bound)
         return Verdict::notAState;
 
-    bytes.setSize (count);
     if (storedstate::readDocument (bytes.getData(), static_cast<int> (count)) == nullptr)
         return Verdict::notAState;
 
