@@ -205,7 +205,6 @@ choose_file() {
     wait_until_gone "$1" || fail "the dialog \"$1\" did not close"
 }
 
-
 # Clicks the close button of the main window $mainWindow and waits up to 10 s for the
 # program $appPid to end with status 0.
 close_app() {

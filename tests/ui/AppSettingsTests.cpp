@@ -252,7 +252,6 @@ TEST (SettingsCheck, OnlyFilesTheFrameworksReaderSurvivesAreHandedToIt)
     };
     for (const auto& c : cases)
         EXPECT_EQ (settingscheck::isSafeToRead (bytesOf (c.bytes)), c.safe) << c.name;
-
 }
 
 // Every stored value is parsed by the framework's XML reader at each save, but the reader

@@ -13,9 +13,9 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace
 {

@@ -100,7 +100,7 @@ TEST (StateFile, OnlyAStateIsTakenAndALargeFileIsNeverReadWhole)
     juce::MemoryBlock blob;
     EXPECT_EQ (statefile::read (huge, blob), statefile::Verdict::notAState);
 
-    // No regular file is opened: a pipe without a writer would wait for one for ever,
+    // Only a regular file is opened: a pipe without a writer would wait for one for ever,
     // and a device may never end.
     const auto pipe = folder.getChildFile ("pipe");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
