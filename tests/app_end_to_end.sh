@@ -43,13 +43,8 @@ use_home home
 settings="$XDG_CONFIG_HOME/Zeq Quellor/Zeq Quellor.settings"
 
 # ---------------------------------------------------------------- helpers
-appPid=""
-
 start_app() {
-    "$app" >"$work/$1.log" 2>&1 &
-    appPid=$!
-    pids+=("$appPid")
-    mainWindow=$(wait_for_window "Zeq Quellor") || fail "the main window never appeared"
+    launch_app "$1"
     for _ in $(seq 1 100); do [ "$(program_ports)" -eq 4 ] && break; sleep 0.1; done
     [ "$(program_ports)" -eq 4 ] || fail "the program's JACK ports are missing: $(jack_lsp)"
     sleep 1   # the first passes of the message loop lay the window out

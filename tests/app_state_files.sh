@@ -36,16 +36,10 @@ export JACK_DEFAULT_SERVER="zeq_state_files_none_$$"
 export JACK_NO_START_SERVER=1
 
 # ---------------------------------------------------------------- helpers
-appPid=""
-mainWindow=""
-
 # start_app LOG: starts the program in the current home and waits for its window at
 # full size.
 start_app() {
-    "$app" >"$work/$1.log" 2>&1 &
-    appPid=$!
-    pids+=("$appPid")
-    mainWindow=$(wait_for_window "Zeq Quellor") || fail "the main window never appeared"
+    launch_app "$1"
     for _ in $(seq 1 100); do
         eval "$(geometry_of "$mainWindow")"
         [ "$WIDTH" -ge 800 ] && break

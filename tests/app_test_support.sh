@@ -115,6 +115,18 @@ wait_for_window() {
     return 1
 }
 
+# Starts the program $app in the current home, its output kept as $work/LOG.log, and
+# waits for its main window: sets appPid and mainWindow.
+#   launch_app LOG
+appPid=""
+mainWindow=""
+launch_app() {
+    "$app" >"$work/$1.log" 2>&1 &
+    appPid=$!
+    pids+=("$appPid")
+    mainWindow=$(wait_for_window "Zeq Quellor") || fail "the main window never appeared"
+}
+
 # X=, Y=, WIDTH=, HEIGHT= of a window, as xdotool gives them. A script that runs under
 # a window manager defines its own from the X server's absolute position.
 geometry_of() {
